@@ -1,0 +1,43 @@
+// The catalogue of output codecs.
+#pragma once
+
+#include "qelmediatypes/PixelAspectRatio.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace Wrenfield {
+
+struct VideoCodecItem {
+    uint32_t code = 0;
+    uint32_t vendor = 0;           // 'crvn', 'appl' or 0
+    std::u16string displayName;    // a localisation key
+    uint8_t allowsDataRateLimit = 0;
+    std::vector<int32_t> bitDepths;
+    uint8_t allowsKeyFrameInterval = 0;
+    uint8_t allowsQuality = 0;
+    uint8_t allows8BitGrayscale = 0;
+    int32_t fieldOrder = 4;        // 0 progressive, 1 upper first, 2 lower first, 4 none
+    std::vector<int64_t> frameDurations;  // ticks; empty: any
+    uint32_t minWidth = 0, minHeight = 0;  // 0: no limit
+    uint32_t maxWidth = 0, maxHeight = 0;
+    std::vector<qelmediatypes::PixelAspectRatio> pixelAspectRatios;  // empty: any
+    uint8_t allowsFrameReordering = 0;
+    uint8_t forcesUncompressedAudio = 0;
+};
+
+struct AudioCodecItem {
+    uint32_t code = 0;
+    std::u16string displayName;
+    uint8_t flag = 0;
+    std::vector<int32_t> values;
+    int64_t value1 = 0;
+    int64_t value2 = 0;
+};
+
+// Built by start-up, copied into every exporter object. The audio catalogue stays empty.
+extern std::vector<VideoCodecItem> sVideoCodecCatalogue;
+extern std::vector<AudioCodecItem> sAudioCodecCatalogue;
+
+}  // namespace Wrenfield

@@ -1,0 +1,111 @@
+// The exporter object: one per host call, carrying the call's host context, a copy of the
+// codec catalogue and, during an export, the whole export state.
+#pragma once
+
+#include "DNxParamHelper.h"
+#include "ExportTypes.h"
+#include "InstanceRecord.h"
+#include "VideoCodecCatalogue.h"
+#include "ZpExporterModule.h"
+#include "qelcore/Guid.h"
+#include "qelcore/Threads.h"
+#include "qelmediatypes/PixelFormat.h"
+
+#include <atomic>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <queue>
+#include <vector>
+
+namespace Wrenfield {
+
+class Wrenfield : public ZpExporterModule<Wrenfield>, public virtual qelcore::utility::RefCountedInterface {
+public:
+    using InstanceRecord = ::Wrenfield::InstanceRecord;
+
+    Wrenfield();
+    ~Wrenfield() override;
+
+    // Selector 0: start-up, without an exporter object.
+    static zpResult Startup(zpStdParams* stdParams, void* exporterInfoRecord);
+
+    // Parameter selectors 3, 4 and 5.
+    zpResult GenerateDefaultParams(zpStdParams* stdParams, void* record);
+    zpResult PostProcessParams(zpStdParams* stdParams, void* record);
+    zpResult ValidateParamChanged(zpStdParams* stdParams, void* record);
+    // Selector 6: the parameter summary.
+    zpResult GetParamSummary(zpStdParams* stdParams, void* record);
+    // Selector 13: the video-bitrate query.
+    zpResult QueryVideoBitrate(zpStdParams* stdParams, void* record);
+
+    zpResult GetExportColorInfo(zpStdParams* stdParams, void* record) override;
+    zpResult Export() override;
+
+    // The exporter id of the running export, else the one a selector stored.
+    uint32_t GetExporterID() const;
+    // A boolean parameter; a parameter that cannot be read is false.
+    bool GetBoolParam(uint32_t exporterID, const char* identifier) const;
+
+    // Releases the sequence's video segments that smart rendering holds.
+    void ReleaseVideoSegments();
+
+    std::deque<EncodedSampleEntry> mEncodedSampleQueue;
+    uint32_t mExporterID = 0;
+    std::vector<VideoCodecItem> mVideoCodecCatalogue;
+    std::vector<AudioCodecItem> mAudioCodecCatalogue;
+    ExportSettings mSettings;
+    std::vector<MarkerRecord> mMarkers;
+    std::vector<CaptionEntry> mCaptions;
+    uint8_t mAlpha = 0;
+    uint32_t mMatteColor = 0;
+    uint8_t mInvertAlpha = 0;
+    uint16_t mColorPrimaries = 2;
+    uint16_t mTransferCharacteristics = 2;
+    uint16_t mMatrixCoefficients = 2;
+    std::shared_ptr<Pallant::H26xCodec> mH26xEncoder;
+    qelmediatypes::PixelFormatPair mRenderPixelFormat = qelmediatypes::kPixelFormatPair_Invalid;
+    std::vector<uint32_t> mRequestedPixelFormats;
+    std::atomic<uint8_t> mStop{0};
+    int32_t mVideoRendererID = 0;
+    int32_t mAudioRendererID = 0;
+    qelcore::threads::RecursiveMutex mH26xFrameLock;
+    std::map<int32_t, H26xFrameEntry> mH26xFrames;
+    qelcore::threads::RecursiveMutex mFrameQueueLock;
+    std::map<int32_t, std::queue<FrameQueueEntry>> mFrameQueue;
+    std::map<int32_t, SmartRenderSegment> mSegments;
+    uint32_t mSmartRenderTag = qelmediatypes::kPixelFormat_Invalid;  // 'badf': off
+    int32_t mVideoSegmentsID = 0;
+    qelcore::threads::Gate mRequestGate;
+    int32_t mFirstFrame = 0;
+    int32_t mEndFrame = 0;
+    int64_t mAudioPosition = 0;
+    int64_t mAudioStart = 0;
+    int64_t mAudioEnd = 0;
+    std::atomic<int32_t> mFirstError{0};
+    std::atomic<int32_t> mFramesInFlight{0};
+    int32_t mRequestLimit = 0;
+    int32_t mNextFrameToRequest = 0;
+    int32_t mNextFrameToWrite = 0;
+    int32_t mH26xFramesFed = 0;
+    int32_t mH26xSamplesReceived = 0;
+    int32_t mH26xSamplesWritten = 0;
+    int64_t mH26xLastTimestamp = -1;
+    std::once_flag mH26xFinishGuard;
+    DNxParamHelper mDNxParamHelper{2};
+    std::shared_ptr<IExternalCompressor> mExternalCompressor;
+    int32_t mDVFrameCounter = 0;
+    std::shared_ptr<uint8_t[]> mWorkBuffer1;
+    std::shared_ptr<uint8_t[]> mWorkBuffer2;
+    int32_t mPendingRepeatCount = 0;
+    std::shared_ptr<uint8_t[]> mLastFrameCopy;
+    uint64_t mLastFrameCopySize = 0;
+    qelcore::utility::Guid mExportGuid;
+    uint8_t mProResCompressorMade = 0;
+    uint64_t mSampleSize1 = 0;
+    uint64_t mSampleSize2 = 0;
+    std::atomic<int32_t> mCallbacksInProgress{0};
+};
+
+}  // namespace Wrenfield

@@ -1,0 +1,9 @@
+// The one function the host finds in the module.
+#include "Wrenfield.h"
+
+extern "C" __attribute__((visibility("default"))) zpResult xSDKExport(int32_t selector,
+                                                                      zpStdParams* stdParams,
+                                                                      void* param1, void* param2) {
+    (void)param2;
+    return ZpExporterModule<Wrenfield::Wrenfield>::ExportEntry(selector, stdParams, param1);
+}

@@ -1,0 +1,26 @@
+// Test hooks of qelcore. The plug-in never includes this header.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace qelcore::testing {
+
+struct AssertReport {
+    std::string file;
+    int line = 0;
+    std::string function;
+    std::string condition;
+    std::string message;
+};
+
+// Every assertion reported in this process, oldest first.
+std::vector<AssertReport> AssertReports();
+void ClearAssertReports();
+// What DoSimpleAssert answers ("break into the debugger"); false unless a test says otherwise.
+void SetAssertAnswer(bool breakIntoDebugger);
+
+// The number of objects with a weak identity alive in this process.
+size_t LiveWeakObjectCount();
+
+}  // namespace qelcore::testing

@@ -1,0 +1,13 @@
+// The host's "Color Management Suite" suite, version 1.
+#pragma once
+
+#include "sdk/ZpTypes.h"
+
+// Suite names are passed by this one literal: the suite cache keys on its address.
+inline constexpr char kColorManagementSuiteName[] = "Color Management Suite";
+inline constexpr int32_t kColorManagementSuiteVersion = 1;
+
+// Slot N is member N; slots are added as the plug-in's callers need them.
+struct zpColorManagementSuite {
+    void* unused0;
+};

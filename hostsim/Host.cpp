@@ -1,0 +1,110 @@
+#include "Host.h"
+
+#include "Suites.h"
+
+#include <cstring>
+#include <stdexcept>
+
+namespace hostsim {
+
+namespace {
+
+Host* sCurrent = nullptr;
+
+zpResult BasicAcquireSuite(const char* name, int32_t version, const void** suite) {
+    return Host::Current()->AcquireSuite(name, version, suite);
+}
+
+zpResult BasicReleaseSuite(const char*, int32_t) { return kZpResultSuccess; }
+
+zpBasicSuite sBasicSuite{BasicAcquireSuite, BasicReleaseSuite};
+
+zpBasicSuite* GetBasicSuite() { return Host::Current()->BasicSuite(); }
+
+}  // namespace
+
+Host::Host() : mPrevious(sCurrent) {
+    sCurrent = this;
+    SetInterfaceVersion(kDefaultInterfaceVersion);
+    const zpGetBasicSuiteFunc f = GetBasicSuite;
+    std::memcpy(reinterpret_cast<unsigned char*>(&mStdParams) + offsetof(zpStdParams, getBasicSuite),
+                &f, sizeof f);
+}
+
+Host::~Host() { sCurrent = mPrevious; }
+
+Host* Host::Current() { return sCurrent; }
+
+void Host::SetInterfaceVersion(int32_t version) { std::memcpy(&mStdParams, &version, sizeof version); }
+
+zpBasicSuite* Host::BasicSuite() { return mBasicSuiteAvailable ? &sBasicSuite : nullptr; }
+
+void Host::SetSuiteFault(const std::string& name, SuiteFault fault) {
+    std::lock_guard lock(mMutex);
+    mFaults[name] = fault;
+}
+
+std::vector<Acquisition> Host::Acquisitions() const {
+    std::lock_guard lock(mMutex);
+    return mAcquisitions;
+}
+
+void Host::ClearAcquisitions() {
+    std::lock_guard lock(mMutex);
+    mAcquisitions.clear();
+}
+
+zpResult Host::AcquireSuite(const char* name, int32_t version, const void** suite) {
+    SuiteFault fault = SuiteFault::None;
+    const std::string text = name ? name : "";
+    {
+        std::lock_guard lock(mMutex);
+        if (auto it = mFaults.find(text); it != mFaults.end()) fault = it->second;
+    }
+    const void* table = fault == SuiteFault::None ? FindSuiteTable(text, version) : nullptr;
+    const zpResult result = table ? kZpResultSuccess : kSuiteMissingResult;
+    {
+        std::lock_guard lock(mMutex);
+        mAcquisitions.push_back({text, name, version, result});
+    }
+    if (fault == SuiteFault::ThrowStd) throw std::runtime_error("host refused " + text);
+    if (fault == SuiteFault::ThrowUnknown) throw 42;
+    if (suite) *suite = table;
+    return result;
+}
+
+void Host::SetParam(const std::string& identifier, const ParamValueRecord& record) {
+    std::lock_guard lock(mMutex);
+    mParams[identifier] = record;
+}
+
+void Host::SetParamInt(const std::string& identifier, int32_t value) {
+    ParamValueRecord record;
+    std::memset(&record, 0, sizeof record);
+    record.version = 1;
+    std::memcpy(record.value, &value, sizeof value);
+    SetParam(identifier, record);
+}
+
+bool Host::GetParam(const std::string& identifier, ParamValueRecord& record) const {
+    std::lock_guard lock(mMutex);
+    auto it = mParams.find(identifier);
+    if (it == mParams.end()) return false;
+    record = it->second;
+    return true;
+}
+
+const void* Host::MakeSDKString(const std::u16string& text) {
+    std::lock_guard lock(mMutex);
+    mStrings.push_back(std::make_unique<std::u16string>(text));
+    return mStrings.back().get();
+}
+
+const std::u16string* Host::FindSDKString(const void* handle) const {
+    std::lock_guard lock(mMutex);
+    for (const auto& s : mStrings)
+        if (s.get() == handle) return s.get();
+    return nullptr;
+}
+
+}  // namespace hostsim

@@ -1,0 +1,79 @@
+// The simulated host application: the suites it hands the plug-in, its parameter store,
+// and the record of every call the plug-in makes. One Host is current in a process at a time.
+#pragma once
+
+#include "sdk/BasicSuite.h"
+#include "sdk/ParamRecords.h"
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace hostsim {
+
+struct Acquisition {
+    std::string name;
+    const void* nameAddress = nullptr;
+    int32_t version = 0;
+    zpResult result = 0;
+};
+
+// How the host answers an acquisition of one suite.
+enum class SuiteFault {
+    None,
+    Missing,       // the host has no such suite: writes null, answers kSuiteMissingResult
+    ThrowStd,      // throws std::runtime_error("host refused <name>")
+    ThrowUnknown,  // throws an int
+};
+
+class Host {
+public:
+    static constexpr zpResult kSuiteMissingResult = static_cast<zpResult>(0x80000001u);
+    static constexpr int32_t kDefaultInterfaceVersion = 10;
+
+    Host();
+    ~Host();
+    Host(const Host&) = delete;
+    Host& operator=(const Host&) = delete;
+
+    static Host* Current();
+
+    // The standard-parameters record passed with every selector.
+    zpStdParams* StdParams() { return &mStdParams; }
+    void SetInterfaceVersion(int32_t version);
+    // When false, the record's function answers null instead of the basic suite.
+    void SetBasicSuiteAvailable(bool available) { mBasicSuiteAvailable = available; }
+    zpBasicSuite* BasicSuite();
+
+    void SetSuiteFault(const std::string& name, SuiteFault fault);
+
+    // Every acquisition through the basic suite, oldest first.
+    std::vector<Acquisition> Acquisitions() const;
+    void ClearAcquisitions();
+
+    // The parameter store: records are kept exactly as written.
+    void SetParam(const std::string& identifier, const ParamValueRecord& record);
+    void SetParamInt(const std::string& identifier, int32_t value);
+    bool GetParam(const std::string& identifier, ParamValueRecord& record) const;
+
+    // Host strings handed to the plug-in as SDK string handles.
+    const void* MakeSDKString(const std::u16string& text);
+    const std::u16string* FindSDKString(const void* handle) const;
+
+    // Called by the suite functions.
+    zpResult AcquireSuite(const char* name, int32_t version, const void** suite);
+
+private:
+    zpStdParams mStdParams{};
+    bool mBasicSuiteAvailable = true;
+    mutable std::mutex mMutex;
+    std::map<std::string, SuiteFault> mFaults;
+    std::vector<Acquisition> mAcquisitions;
+    std::map<std::string, ParamValueRecord> mParams;
+    std::vector<std::unique_ptr<std::u16string>> mStrings;
+    Host* mPrevious = nullptr;
+};
+
+}  // namespace hostsim

@@ -1,0 +1,42 @@
+#include "PluginModule.h"
+
+#include "Host.h"
+
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <climits>
+#include <stdexcept>
+
+namespace hostsim {
+
+PluginModule::PluginModule(const std::string& path) {
+    mHandle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!mHandle) throw std::runtime_error(std::string("cannot load ") + path + ": " + dlerror());
+    mEntry = reinterpret_cast<EntryFunc>(dlsym(mHandle, "xSDKExport"));
+    if (!mEntry) {
+        dlclose(mHandle);
+        throw std::runtime_error(path + " has no xSDKExport");
+    }
+}
+
+PluginModule::~PluginModule() {
+    if (mHandle) dlclose(mHandle);
+}
+
+zpResult PluginModule::Call(Host& host, int32_t selector, void* param1, void* param2) const {
+    return mEntry(selector, host.StdParams(), param1, param2);
+}
+
+std::string PluginModule::DefaultPath() {
+    char buffer[PATH_MAX];
+    const ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+    std::string dir = ".";
+    if (n > 0) {
+        std::string exe(buffer, size_t(n));
+        dir = exe.substr(0, exe.find_last_of('/'));
+    }
+    return dir + "/Wrenfield.kmx";
+}
+
+}  // namespace hostsim
