@@ -24,3 +24,14 @@ void SetAssertAnswer(bool breakIntoDebugger);
 size_t LiveWeakObjectCount();
 
 }  // namespace qelcore::testing
+
+namespace qelcore::testing {
+
+// Translations the localiser answers for a key path ("Tavrel/Exporters/Wrenfield/Name").
+void SetTranslation(const std::string& keyPath, const std::u16string& text);
+void ClearTranslations();
+
+// How many times DebugDatabase::GetEntry has been called in this process.
+size_t DebugDatabaseReadCount();
+
+}  // namespace qelcore::testing

@@ -12,3 +12,18 @@ struct PixelAspectRatio {
 };
 
 }  // namespace qelmediatypes
+
+namespace qelmediatypes {
+
+// The named ratios of the DV and HD formats. With a frame's stored width they give the
+// display widths 654 (720 NTSC), 872 (720 NTSC wide), 787 (720 PAL), 1050 (720 PAL wide),
+// 1920 (1280 DVCPRO HD) and 1280 (960 HD anamorphic; 1440 gives 1920).
+inline constexpr PixelAspectRatio kPixelAspectRatio_Square{1, 1};
+inline constexpr PixelAspectRatio kPixelAspectRatio_DVNTSC{10, 11};
+inline constexpr PixelAspectRatio kPixelAspectRatio_DVNTSCWide{40, 33};
+inline constexpr PixelAspectRatio kPixelAspectRatio_DVPAL{768, 702};
+inline constexpr PixelAspectRatio kPixelAspectRatio_DVPALWide{1024, 702};
+inline constexpr PixelAspectRatio kPixelAspectRatio_DVCProHD{3, 2};
+inline constexpr PixelAspectRatio kPixelAspectRatio_HDAnamorphic1080{4, 3};
+
+}  // namespace qelmediatypes
