@@ -40,4 +40,25 @@ struct AudioCodecItem {
 extern std::vector<VideoCodecItem> sVideoCodecCatalogue;
 extern std::vector<AudioCodecItem> sAudioCodecCatalogue;
 
+// Whether the host supports colour management; asked once when the library loads.
+extern bool sColorManagementSupported;
+
+class Wrenfield;
+
+// Rebuilds the catalogue in place from the codecs available now. Entries an earlier build made
+// that this one does not make (a codec no longer available) are kept.
+void BuildVideoCodecList(std::vector<VideoCodecItem>& catalogue);
+// Applies the fixed frame size, frame durations, pixel aspect ratios and field order of the
+// DV formats; any other code gets none.
+void FillDVCodecFormats(VideoCodecItem& item);
+
+bool CodecItemsHaveSameFourCC(const VideoCodecItem& a, const VideoCodecItem& b);
+// Equal codes, or two codes of the DNx family ('AVdn', 'AVdh', '@Vdn', '@Vdh').
+bool CodecFourCCsMatch(uint32_t a, uint32_t b);
+bool IsH26xCodec(uint32_t code);
+bool IsProResHQOr4444(uint32_t code, bool flag);
+bool CodecAllowsColorManagedOutput(uint32_t code, bool deepColor);
+// Code 0 is always in the list; video codes of the DNx family count as one.
+bool IsCodecInList(const Wrenfield& exporter, bool isVideo, uint32_t code);
+
 }  // namespace Wrenfield

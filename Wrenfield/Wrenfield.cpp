@@ -6,9 +6,6 @@
 
 namespace Wrenfield {
 
-std::vector<VideoCodecItem> sVideoCodecCatalogue;
-std::vector<AudioCodecItem> sAudioCodecCatalogue;
-
 static_assert(sizeof(InstanceRecord) == 72);
 
 InstanceRecord::InstanceRecord()

@@ -3,7 +3,6 @@
 
 namespace Wrenfield {
 
-zpResult Wrenfield::Startup(zpStdParams*, void*) { return kZpResultUnsupported; }
 zpResult Wrenfield::GenerateDefaultParams(zpStdParams*, void*) { return kZpResultUnsupported; }
 zpResult Wrenfield::PostProcessParams(zpStdParams*, void*) { return kZpResultUnsupported; }
 zpResult Wrenfield::ValidateParamChanged(zpStdParams*, void*) { return kZpResultUnsupported; }

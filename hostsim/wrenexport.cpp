@@ -1,8 +1,11 @@
 // wrenexport: exports a QuickTime movie through the Wrenfield plug-in, driving it as a host does.
 #include "Host.h"
 #include "PluginModule.h"
+#include "qelcore/String.h"
 #include "sdk/ExportRecords.h"
+#include "sdk/ExporterInfoRecord.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -51,9 +54,19 @@ int main(int argc, char** argv) {
         hostsim::PluginModule plugin(pluginPath);
         std::printf("loaded %s\n", pluginPath.c_str());
 
-        std::vector<unsigned char> exporterInfo(0x44C, 0);
-        const zpResult startup = plugin.Call(host, 0, exporterInfo.data());
+        zpExporterInfoRecord info{};
+        const zpResult startup = plugin.Call(host, 0, &info);
         std::printf("start-up: %d (%s)\n", startup, Describe(startup));
+        if (startup == kZpResultSuccess) {
+            const uint32_t t = info.fileType;
+            const std::u16string name(info.displayName, std::find(std::begin(info.displayName),
+                                                                  std::end(info.displayName), u'\0'));
+            std::printf("  exporter: %s\n  file type: %c%c%c%c\n  extension: .%s\n  colour management: %s\n",
+                        qelcore::string::UTF16ToStd8String(name).c_str(),
+                        char(t >> 24), char(t >> 16), char(t >> 8), char(t),
+                        qelcore::string::UTF16ToStd8String(info.defaultExtension).c_str(),
+                        info.colorManagementSupported ? "yes" : "no");
+        }
 
         zpInstanceSelectorRecord instance{};
         const zpResult begin = plugin.Call(host, 2, &instance);

@@ -50,9 +50,9 @@ struct SelectorCase {
     bool object;  // an exporter object was made and its 16 suites acquired
 };
 
-// Handlers built later (start-up, parameters, summary, bitrate, colour, export) answer -100.
+// Handlers built later (parameters, summary, bitrate, colour, export) answer -100.
 const SelectorCase kSelectorCases[] = {
-    {-1, -100, false},  {0, -100, false}, {1, 0, false},    {2, 0, true},      {3, -100, true},
+    {-1, -100, false},  {0, 0, false},    {1, 0, false},    {2, 0, true},      {3, -100, true},
     {4, -100, true},    {5, -100, true},  {6, -100, true},  {7, -100, true},   {8, 0, true},
     {9, -100, true},    {10, -100, true}, {11, -100, true}, {12, -100, true},  {13, -100, true},
     {14, -100, false},  {15, 0, false},   {16, -100, true}, {17, -100, true},  {18, -100, false},

@@ -94,3 +94,57 @@ TEST(WeakIdentity, IdentitiesAreUnique) {
 }
 
 }  // namespace
+
+#include "qelcore/Localizer.h"
+#include "qelcore/String.h"
+
+#include <clocale>
+
+namespace {
+
+using namespace qelcore::string;
+
+TEST(NumberToString, TrimsToTheFractionDigitsWhateverTheLocale) {
+    std::setlocale(LC_ALL, "de_DE.UTF-8");  // a comma locale, where installed
+    struct Case {
+        double value;
+        const char16_t* text;
+    };
+    const Case cases[] = {{12.5, u"12.5"},   {12.0, u"12.0"},     {0.0, u"0.0"},     {1234567.0, u"1234567.0"},
+                          {1.23456, u"1.235"}, {-2.25, u"-2.25"}, {0.0004, u"0.0"},  {9.9996, u"10.0"},
+                          {-0.0001, u"0.0"}};
+    for (const Case& c : cases) EXPECT_EQ(NumberToString(c.value, 1, 3, 4, 31), c.text) << c.value;
+    EXPECT_EQ(NumberToString(7.0, 0, 2, 0, 0), u"7");
+    std::setlocale(LC_ALL, "C");
+}
+
+TEST(ReplaceInString, EveryPlaceholderTakesItsReplacement) {
+    std::array<std::u16string, 10> r;
+    r[0] = u"12.5";
+    r[1] = u"x";
+    EXPECT_EQ(ReplaceInString(u"Target @0 Mbps", r), u"Target 12.5 Mbps");
+    EXPECT_EQ(ReplaceInString(u"@1@0@1 @9.", r), u"x12.5x .");
+    EXPECT_EQ(ReplaceInString(u"a@ @x @", r), u"a@ @x @");
+}
+
+TEST(TextConversions, UTF8RoundTripAndMalformedBytes) {
+    const std::string utf8 = "Gr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC \xF0\x9F\x8E\xAC";
+    const std::u16string utf16 = Std8ToUTF16String(utf8);
+    EXPECT_EQ(utf16, u"Grüße € 🎬");
+    EXPECT_EQ(UTF16ToStd8String(utf16), utf8);
+    EXPECT_EQ(Std8ToUTF16String("a\xC3"), u"a\uFFFD");
+    EXPECT_EQ(Std8ToUTF16String("\xC0\xAF"), u"\uFFFD\uFFFD") << "overlong forms are refused";
+    EXPECT_EQ(AsciiToUTF16("mov"), u"mov");
+}
+
+TEST(Localizer, DefaultTextTranslationAndPlainText) {
+    auto& l = qelcore::config::Localizer::Get();
+    EXPECT_EQ(l.Localize("$$$/Tavrel/Exporters/Wrenfield/Name=QuickTime"), u"QuickTime");
+    EXPECT_EQ(l.Localize("$$$/A/B=x=y"), u"x=y") << "the text after the first '='";
+    EXPECT_EQ(l.Localize("plain"), u"plain");
+    qelcore::testing::SetTranslation("A/B", u"übersetzt");
+    EXPECT_EQ(l.Localize("$$$/A/B=x=y"), u"übersetzt");
+    qelcore::testing::ClearTranslations();
+}
+
+}  // namespace
