@@ -35,3 +35,22 @@ void ClearTranslations();
 size_t DebugDatabaseReadCount();
 
 }  // namespace qelcore::testing
+
+namespace qelcore::testing {
+
+struct TraceLine {
+    std::string category;
+    int32_t level = 0;
+    std::string text;
+};
+
+// Every trace written in this process, oldest first.
+std::vector<TraceLine> TraceLines();
+void ClearTraceLines();
+// How many times TraceEnabled has been asked.
+size_t TraceEnabledQueryCount();
+
+// The current trail markers by key; empty text when a key has none.
+std::string TrailMarkerText(const std::string& key);
+
+}  // namespace qelcore::testing

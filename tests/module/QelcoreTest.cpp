@@ -148,3 +148,22 @@ TEST(Localizer, DefaultTextTranslationAndPlainText) {
 }
 
 }  // namespace
+
+#include "qelcore/Trace.h"
+
+namespace {
+
+TEST(TraceSwitch, AsksTheHostOnlyWhenTheEnabledCategoriesChange) {
+    qelcore::debug::TraceSwitch traceSwitch("ExporterCalcMaxRequests", 6);
+    EXPECT_FALSE(traceSwitch.Enabled());
+    const size_t asked = qelcore::testing::TraceEnabledQueryCount();
+    EXPECT_FALSE(traceSwitch.Enabled());
+    EXPECT_EQ(qelcore::testing::TraceEnabledQueryCount(), asked);
+    qelcore::debug::SetTraceLevel("ExporterCalcMaxRequests", 5);
+    EXPECT_FALSE(traceSwitch.Enabled()) << "level 6 is above the category's 5";
+    qelcore::debug::SetTraceLevel("ExporterCalcMaxRequests", 6);
+    EXPECT_TRUE(traceSwitch.Enabled());
+    EXPECT_EQ(qelcore::testing::TraceEnabledQueryCount(), asked + 2);
+}
+
+}  // namespace
