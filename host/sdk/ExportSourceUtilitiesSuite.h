@@ -9,5 +9,10 @@ inline constexpr int32_t kExportSourceUtilitiesSuiteVersion = 2;
 
 // Slot N is member N; slots are added as the plug-in's callers need them.
 struct zpExportSourceUtilitiesSuite {
-    void* unused0;
+    // Slot 0: non-zero when the host knows the export's source.
+    int32_t (*HasSourceInfo)(uint32_t exporterID);
+    // Slot 1: the source's video codec code.
+    uint32_t (*GetSourceVideoCodec)(uint32_t exporterID);
+    // Slot 2: shows a warning to the user.
+    zpResult (*ShowWarning)(const char16_t* text);
 };

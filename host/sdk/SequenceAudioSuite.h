@@ -10,4 +10,14 @@ inline constexpr int32_t kSequenceAudioSuiteVersion = 3;
 // Slot N is member N; slots are added as the plug-in's callers need them.
 struct zpSequenceAudioSuite {
     void* unused0;
+    // Slot 1: releases an audio renderer.
+    zpResult (*ReleaseAudioRenderer)(uint32_t exporterID, uint32_t audioRendererID);
+    void* unused2;
+    void* unused3;
+    void* unused4;
+    // Slot 5: makes the audio renderer of an export: from `startTime` ticks, `channelCount`
+    // channels labelled by `channelLabels`, in `sampleFormat` at `sampleRate`.
+    zpResult (*MakeAudioRenderer)(uint32_t exporterID, int64_t startTime, int32_t channelCount,
+                                  const int32_t* channelLabels, int32_t sampleFormat, float sampleRate,
+                                  int32_t sampleType, uint32_t* audioRendererID);
 };

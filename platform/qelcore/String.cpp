@@ -162,3 +162,11 @@ void testing::ClearTranslations() {
 }
 
 }  // namespace qelcore
+
+#include "qelcore/FileUtils.h"
+
+std::u16string qelcore::utility::FileUtils::AddTrailingSlash(const std::u16string& path) {
+    if (!path.empty() && (path.back() == u'/' || path.back() == u'\\')) return path;
+    const bool drive = path.size() == 2 && path[1] == u':';
+    return path + (drive || path.find(u'\\') != std::u16string::npos ? u'\\' : u'/');
+}
