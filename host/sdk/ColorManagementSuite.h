@@ -1,7 +1,7 @@
 // The host's "Color Management Suite" suite, version 1.
 #pragma once
 
-#include "sdk/ZpTypes.h"
+#include "sdk/ColorRecords.h"
 
 // Suite names are passed by this one literal: the suite cache keys on its address.
 inline constexpr char kColorManagementSuiteName[] = "Color Management Suite";
@@ -10,4 +10,8 @@ inline constexpr int32_t kColorManagementSuiteVersion = 1;
 // Slot N is member N; slots are added as the plug-in's callers need them.
 struct zpColorManagementSuite {
     void* unused0;
+    void* unused1;
+    void* unused2;
+    // Slot 3: the H.273 colour codes of an export colour space.
+    zpResult (*GetColorCodes)(const uint8_t* colorSpace16, zpSEIColorCodesRec* codes);
 };

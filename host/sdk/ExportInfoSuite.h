@@ -9,5 +9,7 @@ inline constexpr int32_t kExportInfoSuiteVersion = 1;
 
 // Slot N is member N; slots are added as the plug-in's callers need them.
 struct zpExportInfoSuite {
-    void* unused0;
+    // Slot 0: answers an export-information query. The answer record holds a 32-bit type at
+    // offset 0 and the value from offset 4 on; its size depends on the query.
+    zpResult (*GetExportSourceInfo)(uint32_t exporterID, int32_t infoSelector, void* answer);
 };

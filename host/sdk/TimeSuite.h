@@ -9,5 +9,8 @@ inline constexpr int32_t kTimeSuiteVersion = 1;
 
 // Slot N is member N; slots are added as the plug-in's callers need them.
 struct zpTimeSuite {
-    void* unused0;
+    // Slot 0: the ticks in one second.
+    zpResult (*GetTicksPerSecond)(int64_t* ticksPerSecond);
+    // Slot 1: the ticks of one frame at a frame-rate code; *ticksPerFrame is in and out.
+    zpResult (*GetTicksPerVideoFrame)(int32_t frameRateCode, int64_t* ticksPerFrame);
 };
