@@ -14,33 +14,35 @@ class H26xCodec;
 
 namespace Wrenfield {
 
-// The settings of one export, read once when it starts.
+// The settings of one export, read once when it starts. What only video or only audio needs
+// keeps its initial value when the request lacks that medium.
 struct ExportSettings {
     std::u16string outputPath;
-    bool exportVideo = false;
-    bool exportAudio = false;
-    int64_t startTime = 0;
+    uint8_t hasVideo = 0;
+    uint8_t hasAudio = 0;
+    int64_t startTime = 0;  // ticks
     int64_t endTime = 0;
     int64_t ticksPerSecond = 0;
     uint32_t videoCodec = 0;
-    int32_t quality = 0;
+    int32_t videoQuality = 0;
     int32_t bitDepthCode = 0;
-    bool deepColor = false;
-    bool pulldown24p = false;
-    bool fieldMerge = false;
+    uint8_t deepColor = 0;
+    uint8_t pulldown24p = 0;
+    uint8_t mergeFields = 0;
     int32_t width = 0;
     int32_t height = 0;
-    int64_t frameDuration = 0;
-    int32_t movieTimescale = 0;
-    int32_t sampleDuration = 0;
-    uint32_t callbackFrameFormat = 0;
-    bool callbackFormatNeedsProcessing = false;
-    int32_t stillExpansion = 0;
+    int64_t frameDuration = 0;  // ticks
+    uint32_t movieTimescale = 0;
+    uint32_t sampleDuration = 0;  // one frame, in movie timescale units
+    uint32_t callbackPixelFormat = 0;  // what the frame callback queues for writing
+    uint8_t frameProcessing = 0;  // the callback turns each frame into callbackPixelFormat itself
+    uint8_t expandStills = 0;
     int32_t keyFrameInterval = 0;
-    qelmediatypes::PixelAspectRatio pixelAspectRatio{0, 0};
-    int32_t fieldType = 0;
+    uint32_t pixelAspectNumerator = 0;
+    uint32_t pixelAspectDenominator = 0;
+    int32_t fieldType = 0;  // 0 progressive, 1 and 2 the interlaced orders
     uint32_t audioCodec = 0;
-    double audioSampleRate = 0.0;
+    int32_t sampleRate = 0;
     int32_t sampleTypeCode = 0;
 };
 

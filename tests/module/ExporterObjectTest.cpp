@@ -43,7 +43,8 @@ TEST(ExporterObject, ExporterIDComesFromTheRequestWhenOneIsSet) {
     EXPECT_EQ(object->GetExporterID(), 0u);
     object->mExporterID = 7;
     EXPECT_EQ(object->GetExporterID(), 7u);
-    ExportRequestRecord request{42};
+    ExportRequestRecord request{};
+    request.exporterID = 42;
     object->mExportRequest = &request;
     EXPECT_EQ(object->GetExporterID(), 42u);
 }
