@@ -2,6 +2,7 @@
 // and the record of every call the plug-in makes. One Host is current in a process at a time.
 #pragma once
 
+#include "ExportHost.h"
 #include "sdk/BasicSuite.h"
 #include "sdk/ParamRecords.h"
 
@@ -62,6 +63,9 @@ public:
     const void* MakeSDKString(const std::u16string& text);
     const std::u16string* FindSDKString(const void* handle) const;
 
+    // The host's side of exports: output file, renderers, source, messages.
+    ExportHost& Export() { return mExport; }
+
     // Called by the suite functions.
     zpResult AcquireSuite(const char* name, int32_t version, const void** suite);
 
@@ -73,6 +77,7 @@ private:
     std::vector<Acquisition> mAcquisitions;
     std::map<std::string, ParamValueRecord> mParams;
     std::vector<std::unique_ptr<std::u16string>> mStrings;
+    ExportHost mExport;
     Host* mPrevious = nullptr;
 };
 

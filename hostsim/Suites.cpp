@@ -1,5 +1,6 @@
 #include "Suites.h"
 
+#include "ExportHost.h"
 #include "Host.h"
 #include "sdk/ColorManagementSuite.h"
 #include "sdk/ExportAudioParamSuite.h"
@@ -108,6 +109,7 @@ const SuiteEntry sSuites[] = {
 }  // namespace
 
 const void* FindSuiteTable(const std::string& name, int32_t version) {
+    if (const void* table = FindExportSuiteTable(name, version)) return table;
     for (const SuiteEntry& e : sSuites)
         if (name == e.name && version == e.version) return e.table;
     return nullptr;

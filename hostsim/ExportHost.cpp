@@ -1,0 +1,227 @@
+#include "ExportHost.h"
+
+#include "Host.h"
+#include "sdk/ExportFileSuite.h"
+#include "sdk/ExportInfoSuite.h"
+#include "sdk/ExportSourceUtilitiesSuite.h"
+#include "sdk/ExporterUtilitySuite.h"
+#include "sdk/LegacySuite.h"
+#include "sdk/SequenceAudioSuite.h"
+
+#include <algorithm>
+#include <cstring>
+#include <numeric>
+
+namespace hostsim {
+
+std::vector<ShownMessage> ExportHost::Messages() const {
+    std::lock_guard lock(mMutex);
+    return mMessages;
+}
+
+std::vector<VideoRenderer> ExportHost::VideoRenderers() const {
+    std::lock_guard lock(mMutex);
+    return mVideoRenderers;
+}
+
+std::vector<AudioRenderer> ExportHost::AudioRenderers() const {
+    std::lock_guard lock(mMutex);
+    return mAudioRenderers;
+}
+
+void ExportHost::Show(ShownMessage message) {
+    std::lock_guard lock(mMutex);
+    mMessages.push_back(std::move(message));
+}
+
+zpResult ExportHost::MakeVideoRenderer(uint32_t exporterID, uint32_t* id, int64_t frameDuration) {
+    std::lock_guard lock(mMutex);
+    if (!id) return kZpResultError;
+    if (videoRendererResult != 0) return videoRendererResult;
+    *id = mNextID++;
+    mVideoRenderers.push_back({*id, exporterID, frameDuration, nullptr, 0, false});
+    return kZpResultSuccess;
+}
+
+zpResult ExportHost::ReleaseVideoRenderer(uint32_t, uint32_t id) {
+    std::lock_guard lock(mMutex);
+    for (auto& r : mVideoRenderers) {
+        if (r.id == id && !r.released) {
+            r.released = true;
+            return kZpResultSuccess;
+        }
+    }
+    return kZpResultError;
+}
+
+zpResult ExportHost::SetCallback(uint32_t id, zpAsyncRenderCompletionProc proc, uint64_t context) {
+    std::lock_guard lock(mMutex);
+    if (registerCallbackResult != 0) return registerCallbackResult;
+    for (auto& r : mVideoRenderers) {
+        if (r.id == id && !r.released) {
+            r.callback = proc;
+            r.context = context;
+            return kZpResultSuccess;
+        }
+    }
+    return kZpResultError;
+}
+
+zpResult ExportHost::MakeAudioRenderer(uint32_t exporterID, int64_t startTime, int32_t channelCount,
+                                       const int32_t* labels, float sampleRate, uint32_t* id) {
+    std::lock_guard lock(mMutex);
+    if (!id || channelCount < 0 || channelCount > 32) return kZpResultError;
+    if (audioRendererResult != 0) return audioRendererResult;
+    *id = mNextID++;
+    AudioRenderer r{*id, exporterID, startTime, channelCount, {}, sampleRate, false};
+    if (labels) r.channelLabels.assign(labels, labels + channelCount);
+    mAudioRenderers.push_back(std::move(r));
+    return kZpResultSuccess;
+}
+
+zpResult ExportHost::ReleaseAudioRenderer(uint32_t, uint32_t id) {
+    std::lock_guard lock(mMutex);
+    for (auto& r : mAudioRenderers) {
+        if (r.id == id && !r.released) {
+            r.released = true;
+            return kZpResultSuccess;
+        }
+    }
+    return kZpResultError;
+}
+
+namespace {
+
+ExportHost& E() { return Host::Current()->Export(); }
+
+zpResult MakeVideoRenderer(uint32_t exporterID, uint32_t* id, int64_t frameDuration) {
+    return E().MakeVideoRenderer(exporterID, id, frameDuration);
+}
+zpResult ReleaseVideoRenderer(uint32_t exporterID, uint32_t id) { return E().ReleaseVideoRenderer(exporterID, id); }
+zpResult SetAsyncRenderCompletionProc(uint32_t id, zpAsyncRenderCompletionProc proc, uint64_t context) {
+    return E().SetCallback(id, proc, context);
+}
+
+zpResult MakeAudioRenderer(uint32_t exporterID, int64_t startTime, int32_t channelCount, const int32_t* labels,
+                           int32_t, float sampleRate, int32_t, uint32_t* id) {
+    return E().MakeAudioRenderer(exporterID, startTime, channelCount, labels, sampleRate, id);
+}
+zpResult ReleaseAudioRenderer(uint32_t exporterID, uint32_t id) { return E().ReleaseAudioRenderer(exporterID, id); }
+
+zpResult GetPlatformPath(uint32_t fileReference, int32_t* length, char16_t* buffer) {
+    if (fileReference != ExportHost::kFileReference || !length) return kZpResultError;
+    const std::u16string& path = E().outputPath;
+    const int32_t needed = int32_t(path.size()) + 1;
+    if (buffer) {
+        if (*length < needed) return kZpResultError;
+        std::copy(path.begin(), path.end(), buffer);
+        buffer[path.size()] = 0;
+    }
+    *length = needed;
+    return kZpResultSuccess;
+}
+
+int32_t HasSourceInfo(uint32_t) { return E().hasSourceInfo ? 1 : 0; }
+uint32_t GetSourceVideoCodec(uint32_t) { return E().sourceVideoCodec; }
+zpResult ShowWarning(const char16_t* text) {
+    E().Show({0, u"", text ? text : u""});
+    return kZpResultSuccess;
+}
+
+zpResult ShowMessage(uint32_t, int32_t kind, const char16_t* title, const char16_t* text) {
+    E().Show({kind, title ? title : u"", text ? text : u""});
+    return kZpResultSuccess;
+}
+
+zpResult GetTimescaleForFrameDuration(int64_t frameDuration, int32_t* timescale, int32_t* sampleDuration) {
+    if (!timescale || !sampleDuration || frameDuration <= 0) return kZpResultError;
+    if (E().legacyAnswer) {
+        *timescale = E().legacyAnswer->first;
+        *sampleDuration = E().legacyAnswer->second;
+        return kZpResultSuccess;
+    }
+    constexpr int64_t kTicksPerSecond = 254016000000;
+    const int64_t g = std::gcd(kTicksPerSecond, frameDuration);
+    *timescale = int32_t(std::min<int64_t>(kTicksPerSecond / g, INT32_MAX));
+    *sampleDuration = int32_t(std::min<int64_t>(frameDuration / g, INT32_MAX));
+    return kZpResultSuccess;
+}
+
+zpResult GetExportSourceInfo(uint32_t, int32_t infoSelector, void* answer) {
+    if (!answer) return kZpResultError;
+    auto it = E().exportInfo.find(infoSelector);
+    if (it == E().exportInfo.end()) return kZpResultError;
+    std::memcpy(static_cast<unsigned char*>(answer) + 4, &it->second, sizeof it->second);
+    return kZpResultSuccess;
+}
+
+const zpSequenceRenderSuite sSequenceRender = [] {
+    zpSequenceRenderSuite s{};
+    s.MakeVideoRenderer = MakeVideoRenderer;
+    s.ReleaseVideoRenderer = ReleaseVideoRenderer;
+    s.SetAsyncRenderCompletionProc = SetAsyncRenderCompletionProc;
+    return s;
+}();
+
+const zpSequenceAudioSuite sSequenceAudio = [] {
+    zpSequenceAudioSuite s{};
+    s.MakeAudioRenderer = MakeAudioRenderer;
+    s.ReleaseAudioRenderer = ReleaseAudioRenderer;
+    return s;
+}();
+
+const zpExportFileSuite sExportFile = [] {
+    zpExportFileSuite s{};
+    s.GetPlatformPath = GetPlatformPath;
+    return s;
+}();
+
+const zpExportSourceUtilitiesSuite sSourceUtilities = [] {
+    zpExportSourceUtilitiesSuite s{};
+    s.HasSourceInfo = HasSourceInfo;
+    s.GetSourceVideoCodec = GetSourceVideoCodec;
+    s.ShowWarning = ShowWarning;
+    return s;
+}();
+
+const zpExporterUtilitySuite sExporterUtility = [] {
+    zpExporterUtilitySuite s{};
+    s.ShowMessage = ShowMessage;
+    return s;
+}();
+
+const zpLegacySuite sLegacy = [] {
+    zpLegacySuite s{};
+    s.GetTimescaleForFrameDuration = GetTimescaleForFrameDuration;
+    return s;
+}();
+
+const zpExportInfoSuite sExportInfo = [] {
+    zpExportInfoSuite s{};
+    s.GetExportSourceInfo = GetExportSourceInfo;
+    return s;
+}();
+
+}  // namespace
+
+const void* FindExportSuiteTable(const std::string& name, int32_t version) {
+    struct Entry {
+        const char* name;
+        int32_t version;
+        const void* table;
+    };
+    static const Entry kEntries[] = {
+        {kSequenceRenderSuiteName, kSequenceRenderSuiteVersion, &sSequenceRender},
+        {kSequenceAudioSuiteName, kSequenceAudioSuiteVersion, &sSequenceAudio},
+        {kExportFileSuiteName, kExportFileSuiteVersion, &sExportFile},
+        {kExportSourceUtilitiesSuiteName, kExportSourceUtilitiesSuiteVersion, &sSourceUtilities},
+        {kExporterUtilitySuiteName, kExporterUtilitySuiteVersion, &sExporterUtility},
+        {kExportInfoSuiteName, kExportInfoSuiteVersion, &sExportInfo},
+    };
+    for (const Entry& e : kEntries)
+        if (name == e.name && version == e.version) return e.table;
+    if (name == kLegacySuiteName && version == kLegacySuiteVersion && E().hasLegacySuite) return &sLegacy;
+    return nullptr;
+}
+
+}  // namespace hostsim
