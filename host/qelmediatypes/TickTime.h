@@ -1,0 +1,24 @@
+// Time in ticks: 254016000000 ticks a second, so every common frame and sample rate has a
+// whole number of ticks per frame.
+#pragma once
+
+#include <cstdint>
+
+namespace qelmediatypes {
+
+inline constexpr int64_t kTicksPerSecond = 254016000000;
+
+struct TickTime {
+    // The index of the frame of `frameDuration` ticks in which `time` lies (rounded down).
+    static constexpr int64_t ToFrame64(int64_t time, int64_t frameDuration) {
+        if (frameDuration <= 0) return 0;
+        const int64_t q = time / frameDuration;
+        return (time % frameDuration != 0 && time < 0) ? q - 1 : q;
+    }
+    // The start of that frame.
+    static constexpr int64_t AlignToFrame(int64_t time, int64_t frameDuration) {
+        return frameDuration <= 0 ? time : ToFrame64(time, frameDuration) * frameDuration;
+    }
+};
+
+}  // namespace qelmediatypes
