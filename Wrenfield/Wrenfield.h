@@ -51,6 +51,29 @@ public:
     // Releases the sequence's video segments that smart rendering holds.
     void ReleaseVideoSegments();
 
+    // The export run.
+    void PrepareExport();
+    int32_t GetIntParam(uint32_t exporterID, const char* identifier) const;
+    std::u16string GetOutputFilePath() const;
+    bool HasAsyncError() const;
+    // The frame callback the host's render threads deliver frames to; `context` is the
+    // exporter object's weak identity.
+    static void AsyncGetFrameCallbackThunk(uint32_t unused, uint64_t context, int64_t frameTime, void* frame,
+                                           void* returnRecord);
+    // Steps built with their own parts of the export.
+    zpResult WriteMovie();
+    uint32_t SetUpH26xEncoder();  // the host pixel format the encoder takes its frames in
+    zpResult WriteVRMetadata(zpResult result);
+    void ReportVideoUsage();
+    void ReportAudioUsage();
+    zpResult ReadSequenceMarkers();
+    zpResult ReadClosedCaptions();
+    zpResult InitSmartRendering();
+    int32_t GetSampleTypeCode();
+    // The channel labels of every output track together; `count` comes in as the room in
+    // `labels` and goes out as the number used.
+    void GetAudioChannelLabels(int32_t* labels, int32_t& count);
+
     std::deque<EncodedSampleEntry> mEncodedSampleQueue;
     uint32_t mExporterID = 0;
     std::vector<VideoCodecItem> mVideoCodecCatalogue;
@@ -106,6 +129,17 @@ public:
     uint64_t mSampleSize1 = 0;
     uint64_t mSampleSize2 = 0;
     std::atomic<int32_t> mCallbacksInProgress{0};
+
+private:
+    void SetColorCodes();
+    const struct zpLegacySuite* AcquireLegacySuite();
+    zpResult StartVideoRenderer();
+    zpResult StartAudioRenderer();
+    void ReleaseVideoRenderer();
+
+    // The legacy suite, acquired once per export.
+    bool mLegacySuiteAsked = false;
+    const struct zpLegacySuite* mLegacySuite = nullptr;
 };
 
 }  // namespace Wrenfield

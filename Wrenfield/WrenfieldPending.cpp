@@ -12,4 +12,17 @@ zpResult Wrenfield::GetExportColorInfo(zpStdParams*, void*) { return kZpResultUn
 zpResult Wrenfield::Export() { return kZpResultUnsupported; }
 void Wrenfield::ReleaseVideoSegments() {}
 
+// Steps of the export run whose own parts come later: each does nothing and answers 0.
+void Wrenfield::AsyncGetFrameCallbackThunk(uint32_t, uint64_t, int64_t, void*, void*) {}
+zpResult Wrenfield::WriteMovie() { return kZpResultSuccess; }
+uint32_t Wrenfield::SetUpH26xEncoder() { return 0; }
+zpResult Wrenfield::WriteVRMetadata(zpResult) { return kZpResultSuccess; }
+void Wrenfield::ReportVideoUsage() {}
+void Wrenfield::ReportAudioUsage() {}
+zpResult Wrenfield::ReadSequenceMarkers() { return kZpResultSuccess; }
+zpResult Wrenfield::ReadClosedCaptions() { return kZpResultSuccess; }
+zpResult Wrenfield::InitSmartRendering() { return kZpResultSuccess; }
+int32_t Wrenfield::GetSampleTypeCode() { return 0; }
+void Wrenfield::GetAudioChannelLabels(int32_t*, int32_t& count) { count = 0; }
+
 }  // namespace Wrenfield
