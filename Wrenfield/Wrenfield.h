@@ -48,6 +48,40 @@ public:
     // A boolean parameter; a parameter that cannot be read is false.
     bool GetBoolParam(uint32_t exporterID, const char* identifier) const;
 
+    // Single settings read from the host. The ones taking an exporter id are for the parameter
+    // selectors, whose calls carry the id; the others use GetExporterID. A parameter that cannot
+    // be read counts as a zeroed record; each getter says its fallback.
+    int32_t GetFieldTypeParam(uint32_t exporterID) const;  // 0, 1 or 2; anything else is 0
+    uint32_t GetVideoCodecParam(uint32_t exporterID) const;
+    uint32_t GetVideoCodecForExport() const;
+    int32_t GetVideoWidthParam(uint32_t exporterID) const;
+    int32_t GetVideoHeightParam(uint32_t exporterID) const;
+    int32_t GetVideoBitDepth(uint32_t exporterID) const;
+    // Copies the catalogue item of the current codec; false, item untouched, when there is none.
+    bool GetCurrentVideoCodecItem(uint32_t exporterID, VideoCodecItem& item) const;
+    // 1:1 when the parameter cannot be read or either number is 0.
+    qelmediatypes::PixelAspectRatio GetPixelAspectRatio() const;
+    uint32_t GetAudioCodec(uint32_t exporterID) const;
+    uint32_t GetAudioCodecForExport() const;
+    int32_t GetAudioSampleRate(uint32_t exporterID) const;
+    int32_t GetAudioSampleRateForExport() const;
+    double GetVideoBitrate() const;
+    bool IsVideoBitrateEnabled() const;  // visible, enabled and its check box on
+    int32_t GetKeyframeEvery() const;
+    bool IsKeyframeEveryEnabled() const;
+    bool GetExpandStills() const;
+    bool GetReorderFrames() const;      // false when disabled or hidden
+    bool GetForceTCTimebase() const;    // false when disabled or hidden
+    int32_t GetVideoQuality() const;    // at least 1
+    // Ticks per frame of "CRVNVideoFPS"; 1 when it cannot be read or gives no duration.
+    int64_t GetFrameDurationTicks(uint32_t exporterID) const;
+    // Change one flag of a parameter or group; the record is written only when it changes.
+    void SetParamDisabled(uint32_t exporterID, const char* identifier, bool disabled);
+    void SetParamHidden(uint32_t exporterID, const char* identifier, bool hidden);
+    // Fits the width to the codec (CineForm: a multiple of 16). Always 0.
+    int32_t AdjustWidthForCodec(uint32_t exporterID, uint32_t codec);
+    bool IsDeepColorCodec(uint32_t exporterID, uint32_t codec) const;
+
     // Releases the sequence's video segments that smart rendering holds.
     void ReleaseVideoSegments();
 

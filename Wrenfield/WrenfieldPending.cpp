@@ -8,7 +8,6 @@ zpResult Wrenfield::PostProcessParams(zpStdParams*, void*) { return kZpResultUns
 zpResult Wrenfield::ValidateParamChanged(zpStdParams*, void*) { return kZpResultUnsupported; }
 zpResult Wrenfield::GetParamSummary(zpStdParams*, void*) { return kZpResultUnsupported; }
 zpResult Wrenfield::QueryVideoBitrate(zpStdParams*, void*) { return kZpResultUnsupported; }
-zpResult Wrenfield::GetExportColorInfo(zpStdParams*, void*) { return kZpResultUnsupported; }
 zpResult Wrenfield::Export() { return kZpResultUnsupported; }
 void Wrenfield::ReleaseVideoSegments() {}
 

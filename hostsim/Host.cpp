@@ -74,24 +74,35 @@ zpResult Host::AcquireSuite(const char* name, int32_t version, const void** suit
 }
 
 void Host::SetParam(const std::string& identifier, const ParamValueRecord& record) {
-    std::lock_guard lock(mMutex);
-    mParams[identifier] = record;
+    mParamStore.Set(identifier, record);
 }
 
-void Host::SetParamInt(const std::string& identifier, int32_t value) {
-    ParamValueRecord record;
-    std::memset(&record, 0, sizeof record);
-    record.version = 1;
-    std::memcpy(record.value, &value, sizeof value);
-    SetParam(identifier, record);
-}
+void Host::SetParamInt(const std::string& identifier, int32_t value) { mParamStore.SetInt(identifier, value); }
 
 bool Host::GetParam(const std::string& identifier, ParamValueRecord& record) const {
+    const std::optional<StoredParam> p = mParamStore.Find(identifier);
+    if (p) record = p->record;
+    return p.has_value();
+}
+
+void Host::SetAcceleratedRenderInvocation(const std::string& guidText) {
     std::lock_guard lock(mMutex);
-    auto it = mParams.find(identifier);
-    if (it == mParams.end()) return false;
-    record = it->second;
-    return true;
+    mAcceleratedRenderInvocation = guidText;
+}
+
+std::string Host::AcceleratedRenderInvocation() const {
+    std::lock_guard lock(mMutex);
+    return mAcceleratedRenderInvocation;
+}
+
+void Host::SetTicksPerSecond(int64_t ticksPerSecond) {
+    std::lock_guard lock(mMutex);
+    mTicksPerSecond = ticksPerSecond;
+}
+
+int64_t Host::TicksPerSecond() const {
+    std::lock_guard lock(mMutex);
+    return mTicksPerSecond;
 }
 
 const void* Host::MakeSDKString(const std::u16string& text) {

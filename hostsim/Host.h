@@ -3,6 +3,7 @@
 #pragma once
 
 #include "ExportHost.h"
+#include "ParamStore.h"
 #include "sdk/BasicSuite.h"
 #include "sdk/ParamRecords.h"
 
@@ -58,6 +59,18 @@ public:
     void SetParam(const std::string& identifier, const ParamValueRecord& record);
     void SetParamInt(const std::string& identifier, int32_t value);
     bool GetParam(const std::string& identifier, ParamValueRecord& record) const;
+    // The whole store, with types, lists, names, arbitrary data and the call log.
+    ParamStore& Params() { return mParamStore; }
+    // The exporter id of the plug-in's instance (non-zero).
+    uint32_t ExporterID() const { return mParamStore.ExporterID(); }
+
+    // The accelerated render invocation the host reports: its GUID text (36 characters).
+    void SetAcceleratedRenderInvocation(const std::string& guidText);
+    std::string AcceleratedRenderInvocation() const;
+    static constexpr char kDefaultAcceleratedRenderInvocation[] = "F33089E2-1EDE-47C1-8A9E-B232BB1CC1A4";
+    // Ticks per second the Time suite answers.
+    void SetTicksPerSecond(int64_t ticksPerSecond);
+    int64_t TicksPerSecond() const;
 
     // Host strings handed to the plug-in as SDK string handles.
     const void* MakeSDKString(const std::u16string& text);
@@ -75,7 +88,9 @@ private:
     mutable std::mutex mMutex;
     std::map<std::string, SuiteFault> mFaults;
     std::vector<Acquisition> mAcquisitions;
-    std::map<std::string, ParamValueRecord> mParams;
+    ParamStore mParamStore;
+    std::string mAcceleratedRenderInvocation = kDefaultAcceleratedRenderInvocation;
+    int64_t mTicksPerSecond = 254016000000;
     std::vector<std::unique_ptr<std::u16string>> mStrings;
     ExportHost mExport;
     Host* mPrevious = nullptr;

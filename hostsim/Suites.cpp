@@ -2,6 +2,7 @@
 
 #include "ExportHost.h"
 #include "Host.h"
+#include "sdk/AcceleratedRenderInvocationSuite.h"
 #include "sdk/ColorManagementSuite.h"
 #include "sdk/ExportAudioParamSuite.h"
 #include "sdk/ExportFileSuite.h"
@@ -28,10 +29,78 @@ namespace {
 
 Host& H() { return *Host::Current(); }
 
-// Export Param suite.
-zpResult GetParamValue(uint32_t, uint32_t, const char* identifier, ParamValueRecord* record) {
-    if (!identifier || !record) return kZpResultError;
-    return H().GetParam(identifier, *record) ? kZpResultSuccess : kZpResultError;
+// Export Param suite: every slot goes to the current host's parameter store.
+ParamStore& P() { return H().Params(); }
+
+zpResult AddParam(uint32_t id, uint32_t mg, const char* parent, const NewParamRecord* record) {
+    return P().AddParam(id, mg, parent, record);
+}
+zpResult AddParamGroup(uint32_t id, uint32_t mg, const char* parent, const char* group, const char16_t* name,
+                       int32_t, int32_t, int32_t) {
+    return P().AddParamGroup(id, mg, parent, group, name);
+}
+zpResult SetParamValue(uint32_t id, uint32_t mg, const char* identifier, const ParamValueRecord* record) {
+    return P().SetParamValue(id, mg, identifier, record);
+}
+zpResult GetParamValue(uint32_t id, uint32_t mg, const char* identifier, ParamValueRecord* record) {
+    return P().GetParamValue(id, mg, identifier, record);
+}
+zpResult GetParamType(uint32_t id, uint32_t mg, const char* identifier, int32_t* type) {
+    return P().GetParamType(id, mg, identifier, type);
+}
+zpResult SetParamName(uint32_t id, uint32_t mg, const char* identifier, const char16_t* name) {
+    return P().SetParamName(id, mg, identifier, name);
+}
+zpResult AddConstrainedValuePair(uint32_t id, uint32_t mg, const char* identifier, const ParamValueField* value,
+                                 const char16_t* name) {
+    return P().AddConstrainedValuePair(id, mg, identifier, value, name);
+}
+zpResult ClearConstrainedValues(uint32_t id, uint32_t mg, const char* identifier) {
+    return P().ClearConstrainedValues(id, mg, identifier);
+}
+int32_t GetConstrainedListCount(uint32_t id, uint32_t mg, const char* identifier) {
+    return P().GetConstrainedListCount(id, mg, identifier);
+}
+zpResult GetConstrainedValue(uint32_t id, uint32_t mg, const char* identifier, int32_t index, ParamValueField* value) {
+    return P().GetConstrainedValue(id, mg, identifier, index, value);
+}
+zpResult GetParamArbData(uint32_t id, uint32_t mg, const char* identifier, int32_t* count, void* buffer) {
+    return P().GetParamArbData(id, mg, identifier, count, buffer);
+}
+zpResult SetParamArbData(uint32_t id, uint32_t mg, const char* identifier, int32_t count, const void* bytes) {
+    return P().SetParamArbData(id, mg, identifier, count, bytes);
+}
+zpResult SetConstrainedListFlag(uint32_t id, uint32_t mg, const char* identifier, int32_t flag) {
+    return P().SetConstrainedListFlag(id, mg, identifier, flag);
+}
+zpResult GetConstrainedValueName(uint32_t id, uint32_t mg, const char* identifier, int32_t index,
+                                 const void** name) {
+    std::u16string text;
+    const zpResult r = P().GetConstrainedValueName(id, mg, identifier, index, text);
+    if (r == kZpResultSuccess && name) *name = H().MakeSDKString(text);
+    return r;
+}
+zpResult SetParamDescription(uint32_t id, uint32_t mg, const char* identifier, const char16_t* text) {
+    return P().SetParamDescription(id, mg, identifier, text);
+}
+zpResult MoveParamToGroup(uint32_t id, uint32_t mg, const char* identifier, const char* groupA, const char* groupB) {
+    return P().MoveParamToGroup(id, mg, identifier, groupA, groupB);
+}
+
+// Time suite.
+zpResult GetTicksPerSecond(int64_t* ticksPerSecond) {
+    if (!ticksPerSecond) return kZpResultError;
+    *ticksPerSecond = H().TicksPerSecond();
+    return kZpResultSuccess;
+}
+
+// Accelerated Render Invocation suite.
+zpResult GetCurrentAcceleratedRenderInvocation(char guidText[37]) {
+    if (!guidText) return kZpResultError;
+    const std::string text = H().AcceleratedRenderInvocation();
+    std::memset(guidText, 0, 37);
+    std::memcpy(guidText, text.data(), std::min<size_t>(text.size(), 36));
+    return kZpResultSuccess;
 }
 
 // String suite.
@@ -54,7 +123,34 @@ zpResult CopySDKStringToUTF16(const void* handle, char16_t* buffer, int32_t* len
 
 const zpExportParamSuite sExportParamSuite = [] {
     zpExportParamSuite s{};
+    s.AddParam = AddParam;
+    s.AddParamGroup = AddParamGroup;
+    s.SetParamValue = SetParamValue;
     s.GetParamValue = GetParamValue;
+    s.GetParamType = GetParamType;
+    s.SetParamName = SetParamName;
+    s.AddConstrainedValuePair = AddConstrainedValuePair;
+    s.ClearConstrainedValues = ClearConstrainedValues;
+    s.GetConstrainedListCount = GetConstrainedListCount;
+    s.GetConstrainedValue = GetConstrainedValue;
+    s.GetParamArbData = GetParamArbData;
+    s.SetParamArbData = SetParamArbData;
+    s.SetConstrainedListFlag = SetConstrainedListFlag;
+    s.GetConstrainedValueName = GetConstrainedValueName;
+    s.SetParamDescription = SetParamDescription;
+    s.MoveParamToGroup = MoveParamToGroup;
+    return s;
+}();
+
+const zpTimeSuite sTimeSuite = [] {
+    zpTimeSuite s{};
+    s.GetTicksPerSecond = GetTicksPerSecond;
+    return s;
+}();
+
+const zpAcceleratedRenderInvocationSuite sAcceleratedRenderInvocationSuite = [] {
+    zpAcceleratedRenderInvocationSuite s{};
+    s.GetCurrentAcceleratedRenderInvocation = GetCurrentAcceleratedRenderInvocation;
     return s;
 }();
 
@@ -70,7 +166,6 @@ const zpSequenceRenderSuite sSequenceRenderSuite{};
 const zpExportInfoSuite sExportInfoSuite{};
 const zpExportFileSuite sExportFileSuite{};
 const zpMemoryManagerSuite sMemoryManagerSuite{};
-const zpTimeSuite sTimeSuite{};
 const zpSequenceAudioSuite sSequenceAudioSuite{};
 const zpExportProgressSuite sExportProgressSuite{};
 const zpExportStdParamSuite sExportStdParamSuite{};
@@ -94,6 +189,8 @@ const SuiteEntry sSuites[] = {
     {kExportFileSuiteName, kExportFileSuiteVersion, &sExportFileSuite},
     {kMemoryManagerSuiteName, kMemoryManagerSuiteVersion, &sMemoryManagerSuite},
     {kTimeSuiteName, kTimeSuiteVersion, &sTimeSuite},
+    {kAcceleratedRenderInvocationSuiteName, kAcceleratedRenderInvocationSuiteVersion,
+     &sAcceleratedRenderInvocationSuite},
     {kSequenceAudioSuiteName, kSequenceAudioSuiteVersion, &sSequenceAudioSuite},
     {kExportProgressSuiteName, kExportProgressSuiteVersion, &sExportProgressSuite},
     {kExportStdParamSuiteName, kExportStdParamSuiteVersion, &sExportStdParamSuite},

@@ -18,4 +18,7 @@ struct PixelFormatPair {
 inline constexpr uint32_t kPixelFormat_Invalid = 0x66646162u;
 inline constexpr PixelFormatPair kPixelFormatPair_Invalid{kPixelFormat_Invalid, 0x78000u};
 
+// The same pair under the name the pixel-format operations use.
+using PixelFormat = PixelFormatPair;
+
 }  // namespace qelmediatypes

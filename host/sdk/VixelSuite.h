@@ -10,4 +10,10 @@ inline constexpr int32_t kVixelSuiteVersion = 1;
 // Slot N is member N; slots are added as the plug-in's callers need them.
 struct zpVixelSuite {
     void* unused0;
+    void* unused1;
+    void* unused2;
+    void* unused3;
+    void* unused4;
+    // Slot 5: the frame buffer's host SDK pixel-format code.
+    zpResult (*GetPixelFormat)(void* frameBuffer, uint32_t* pixelFormat);
 };

@@ -1,0 +1,332 @@
+#include "Pixwold/Pixwold.h"
+
+#include "qelmediatypes/PixelFormatProperties.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+using qelmediatypes::PixelFormatName;
+
+enum class Layout { BGRA8, BGRA32f, ARGB8, ARGB16, VUYA8, VUYX8, VUYA32f, VUYX32f, UYVY8, V210, Opaque };
+enum class Matrix { RGB, Rec601, Rec709 };
+
+struct FormatInfo {
+    PW_PixelFormat code;
+    uint32_t hostName;
+    const char* name;
+    Layout layout;
+    Matrix matrix;
+};
+
+constexpr FormatInfo kFormats[] = {
+    {kPW_UYVY_422_8u_601, PixelFormatName("uyvy"), "UYVY_422_8u_601", Layout::UYVY8, Matrix::Rec601},
+    {kPW_UYVY_422_8u_709, PixelFormatName("uyv7"), "UYVY_422_8u_709", Layout::UYVY8, Matrix::Rec709},
+    {kPW_V210_422_10u_601, PixelFormatName("v210"), "V210_422_10u_601", Layout::V210, Matrix::Rec601},
+    {kPW_V210_422_10u_709, PixelFormatName("v211"), "V210_422_10u_709", Layout::V210, Matrix::Rec709},
+    {kPW_BGRA_4444_8u, PixelFormatName("bgra"), "BGRA_4444_8u", Layout::BGRA8, Matrix::RGB},
+    {kPW_BGRA_4444_32f, PixelFormatName("BGRf"), "BGRA_4444_32f", Layout::BGRA32f, Matrix::RGB},
+    {kPW_ARGB_4444_8u, PixelFormatName("argb"), "ARGB_4444_8u", Layout::ARGB8, Matrix::RGB},
+    {kPW_ARGB_4444_16u, PixelFormatName("Argb"), "ARGB_4444_16u", Layout::ARGB16, Matrix::RGB},
+    {kPW_VUYA_4444_8u_601, PixelFormatName("vuya"), "VUYA_4444_8u_601", Layout::VUYA8, Matrix::Rec601},
+    {kPW_VUYA_4444_8u_709, PixelFormatName("VUYA"), "VUYA_4444_8u_709", Layout::VUYA8, Matrix::Rec709},
+    {kPW_VUYX_4444_8u_601, PixelFormatName("vuyx"), "VUYX_4444_8u_601", Layout::VUYX8, Matrix::Rec601},
+    {kPW_VUYX_4444_8u_709, PixelFormatName("vux7"), "VUYX_4444_8u_709", Layout::VUYX8, Matrix::Rec709},
+    {kPW_VUYA_4444_32f_601, PixelFormatName("VUya"), "VUYA_4444_32f_601", Layout::VUYA32f, Matrix::Rec601},
+    {kPW_VUYA_4444_32f_709, PixelFormatName("vUYa"), "VUYA_4444_32f_709", Layout::VUYA32f, Matrix::Rec709},
+    {kPW_VUYX_4444_32f_601, PixelFormatName("VUyx"), "VUYX_4444_32f_601", Layout::VUYX32f, Matrix::Rec601},
+    {kPW_VUYX_4444_32f_709, PixelFormatName("VUx7"), "VUYX_4444_32f_709", Layout::VUYX32f, Matrix::Rec709},
+    {kPW_YUV_420_8u_601, PixelFormatName("i420"), "YUV_420_8u_601", Layout::Opaque, Matrix::Rec601},
+    {kPW_YUV_420_8u_709, PixelFormatName("i427"), "YUV_420_8u_709", Layout::Opaque, Matrix::Rec709},
+    {kPW_DV25_NTSC, PixelFormatName("dvn2"), "DV25_NTSC", Layout::Opaque, Matrix::Rec601},
+    {kPW_DV25_PAL, PixelFormatName("dvp2"), "DV25_PAL", Layout::Opaque, Matrix::Rec601},
+    {kPW_DV50_NTSC, PixelFormatName("dvn5"), "DV50_NTSC", Layout::Opaque, Matrix::Rec601},
+    {kPW_DV50_PAL, PixelFormatName("dvp5"), "DV50_PAL", Layout::Opaque, Matrix::Rec601},
+    {kPW_DV100_720_NTSC, PixelFormatName("dvn7"), "DV100_720_NTSC", Layout::Opaque, Matrix::Rec709},
+    {kPW_DV100_720_PAL, PixelFormatName("dvp7"), "DV100_720_PAL", Layout::Opaque, Matrix::Rec709},
+    {kPW_DV100_1080_NTSC, PixelFormatName("dvn1"), "DV100_1080_NTSC", Layout::Opaque, Matrix::Rec709},
+    {kPW_DV100_1080_PAL, PixelFormatName("dvp1"), "DV100_1080_PAL", Layout::Opaque, Matrix::Rec709},
+};
+
+const FormatInfo* Find(PW_PixelFormat code) {
+    for (const FormatInfo& f : kFormats)
+        if (f.code == code) return &f;
+    return nullptr;
+}
+
+// One pixel between reading and writing: R, G, B or Y, Cb, Cr (chroma signed, -0.5 to 0.5),
+// and alpha, all nominally 0 to 1.
+struct Pixel {
+    float c[3];
+    float a;
+};
+
+struct Coefficients {
+    float kr, kb;
+};
+
+Coefficients CoefficientsOf(Matrix m) {
+    return m == Matrix::Rec709 ? Coefficients{0.2126f, 0.0722f} : Coefficients{0.299f, 0.114f};
+}
+
+void YUVToRGB(Pixel& p, Matrix m) {
+    const Coefficients k = CoefficientsOf(m);
+    const float y = p.c[0], cb = p.c[1], cr = p.c[2];
+    const float r = y + 2.0f * (1.0f - k.kr) * cr;
+    const float b = y + 2.0f * (1.0f - k.kb) * cb;
+    const float g = (y - k.kr * r - k.kb * b) / (1.0f - k.kr - k.kb);
+    p.c[0] = r, p.c[1] = g, p.c[2] = b;
+}
+
+void RGBToYUV(Pixel& p, Matrix m) {
+    const Coefficients k = CoefficientsOf(m);
+    const float r = p.c[0], g = p.c[1], b = p.c[2];
+    const float y = k.kr * r + (1.0f - k.kr - k.kb) * g + k.kb * b;
+    p.c[0] = y;
+    p.c[1] = (b - y) / (2.0f * (1.0f - k.kb));
+    p.c[2] = (r - y) / (2.0f * (1.0f - k.kr));
+}
+
+template <class T>
+T Load(const uint8_t* p) {
+    T v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+template <class T>
+void Store(uint8_t* p, T v) {
+    std::memcpy(p, &v, sizeof v);
+}
+
+uint32_t Quantize(float v, float scale, float offset, uint32_t maxValue) {
+    const float q = std::nearbyint(v * scale + offset);
+    if (!(q > 0.0f)) return 0;
+    return q >= float(maxValue) ? maxValue : uint32_t(q);
+}
+
+// 8-bit and 10-bit video-range Y'CbCr.
+float Luma8(uint8_t v) { return (float(v) - 16.0f) / 219.0f; }
+float Chroma8(uint8_t v) { return (float(v) - 128.0f) / 224.0f; }
+uint8_t Luma8(float v) { return uint8_t(Quantize(v, 219.0f, 16.0f, 255)); }
+uint8_t Chroma8(float v) { return uint8_t(Quantize(v, 224.0f, 128.0f, 255)); }
+float Luma10(uint32_t v) { return (float(v) - 64.0f) / 876.0f; }
+float Chroma10(uint32_t v) { return (float(v) - 512.0f) / 896.0f; }
+uint32_t Luma10(float v) { return Quantize(v, 876.0f, 64.0f, 1023); }
+uint32_t Chroma10(float v) { return Quantize(v, 896.0f, 512.0f, 1023); }
+
+void ReadRow(const FormatInfo& f, const uint8_t* row, uint32_t width, std::vector<Pixel>& out) {
+    for (uint32_t x = 0; x < width; ++x) {
+        Pixel& p = out[x];
+        switch (f.layout) {
+        case Layout::BGRA8: {
+            const uint8_t* s = row + 4 * x;
+            p = {{s[2] / 255.0f, s[1] / 255.0f, s[0] / 255.0f}, s[3] / 255.0f};
+            break;
+        }
+        case Layout::BGRA32f: {
+            const uint8_t* s = row + 16 * x;
+            p = {{Load<float>(s + 8), Load<float>(s + 4), Load<float>(s)}, Load<float>(s + 12)};
+            break;
+        }
+        case Layout::ARGB8: {
+            const uint8_t* s = row + 4 * x;
+            p = {{s[1] / 255.0f, s[2] / 255.0f, s[3] / 255.0f}, s[0] / 255.0f};
+            break;
+        }
+        case Layout::ARGB16: {  // the host's 16-bit channels run from 0 to 32768
+            const uint8_t* s = row + 8 * x;
+            auto c = [s](int i) { return Load<uint16_t>(s + 2 * i) / 32768.0f; };
+            p = {{c(1), c(2), c(3)}, c(0)};
+            break;
+        }
+        case Layout::VUYA8:
+        case Layout::VUYX8: {
+            const uint8_t* s = row + 4 * x;
+            p = {{Luma8(s[2]), Chroma8(s[1]), Chroma8(s[0])}, f.layout == Layout::VUYA8 ? s[3] / 255.0f : 1.0f};
+            break;
+        }
+        case Layout::VUYA32f:
+        case Layout::VUYX32f: {
+            const uint8_t* s = row + 16 * x;
+            p = {{Load<float>(s + 8), Load<float>(s + 4), Load<float>(s)},
+                 f.layout == Layout::VUYA32f ? Load<float>(s + 12) : 1.0f};
+            break;
+        }
+        case Layout::UYVY8: {
+            const uint8_t* s = row + 4 * (x / 2);
+            p = {{Luma8(s[x % 2 ? 3 : 1]), Chroma8(s[0]), Chroma8(s[2])}, 1.0f};
+            break;
+        }
+        case Layout::V210: {
+            const uint8_t* s = row + 16 * (x / 6);
+            uint32_t v[12];  // the group's twelve 10-bit samples in order
+            for (int i = 0; i < 4; ++i) {
+                const uint32_t w = Load<uint32_t>(s + 4 * i);
+                v[3 * i] = w & 0x3ff, v[3 * i + 1] = (w >> 10) & 0x3ff, v[3 * i + 2] = (w >> 20) & 0x3ff;
+            }
+            // Cb0 Y0 Cr0 Y1 Cb2 Y2 Cr2 Y3 Cb4 Y4 Cr4 Y5
+            const uint32_t k = x % 6, pair = k / 2;
+            p = {{Luma10(v[2 * k + 1]), Chroma10(v[4 * pair]), Chroma10(v[4 * pair + 2])}, 1.0f};
+            break;
+        }
+        case Layout::Opaque:
+            break;
+        }
+    }
+}
+
+void WriteRow(const FormatInfo& f, uint8_t* row, uint32_t width, const std::vector<Pixel>& in) {
+    auto unit = [](float v) { return uint8_t(Quantize(v, 255.0f, 0.0f, 255)); };
+    for (uint32_t x = 0; x < width; ++x) {
+        const Pixel& p = in[x];
+        switch (f.layout) {
+        case Layout::BGRA8: {
+            uint8_t* d = row + 4 * x;
+            d[0] = unit(p.c[2]), d[1] = unit(p.c[1]), d[2] = unit(p.c[0]), d[3] = unit(p.a);
+            break;
+        }
+        case Layout::BGRA32f: {
+            uint8_t* d = row + 16 * x;
+            Store(d, p.c[2]), Store(d + 4, p.c[1]), Store(d + 8, p.c[0]), Store(d + 12, p.a);
+            break;
+        }
+        case Layout::ARGB8: {
+            uint8_t* d = row + 4 * x;
+            d[0] = unit(p.a), d[1] = unit(p.c[0]), d[2] = unit(p.c[1]), d[3] = unit(p.c[2]);
+            break;
+        }
+        case Layout::ARGB16: {
+            uint8_t* d = row + 8 * x;
+            auto c = [](float v) { return uint16_t(Quantize(v, 32768.0f, 0.0f, 32768)); };
+            Store(d, c(p.a)), Store(d + 2, c(p.c[0])), Store(d + 4, c(p.c[1])), Store(d + 6, c(p.c[2]));
+            break;
+        }
+        case Layout::VUYA8:
+        case Layout::VUYX8: {
+            uint8_t* d = row + 4 * x;
+            d[0] = Chroma8(p.c[2]), d[1] = Chroma8(p.c[1]), d[2] = Luma8(p.c[0]);
+            d[3] = f.layout == Layout::VUYA8 ? unit(p.a) : 255;
+            break;
+        }
+        case Layout::VUYA32f:
+        case Layout::VUYX32f: {
+            uint8_t* d = row + 16 * x;
+            Store(d, p.c[2]), Store(d + 4, p.c[1]), Store(d + 8, p.c[0]);
+            Store(d + 12, f.layout == Layout::VUYA32f ? p.a : 1.0f);
+            break;
+        }
+        case Layout::UYVY8: {
+            if (x % 2) break;  // each pair is written with its first pixel
+            const Pixel& q = x + 1 < width ? in[x + 1] : p;
+            uint8_t* d = row + 2 * x;
+            d[0] = Chroma8((p.c[1] + q.c[1]) / 2), d[1] = Luma8(p.c[0]);
+            d[2] = Chroma8((p.c[2] + q.c[2]) / 2), d[3] = Luma8(q.c[0]);
+            break;
+        }
+        case Layout::V210: {
+            if (x % 6) break;  // each group of six is written with its first pixel
+            uint32_t v[12];
+            for (uint32_t k = 0; k < 6; ++k) {
+                const Pixel& a = in[std::min(x + k, width - 1)];
+                v[2 * k + 1] = Luma10(a.c[0]);
+                if (k % 2 == 0) {
+                    const Pixel& b = in[std::min(x + k + 1, width - 1)];
+                    v[2 * k] = Chroma10((a.c[1] + b.c[1]) / 2);
+                    v[2 * k + 2] = Chroma10((a.c[2] + b.c[2]) / 2);
+                }
+            }
+            uint8_t* d = row + 16 * (x / 6);
+            for (int i = 0; i < 4; ++i) Store(d + 4 * i, v[3 * i] | (v[3 * i + 1] << 10) | (v[3 * i + 2] << 20));
+            break;
+        }
+        case Layout::Opaque:
+            break;
+        }
+    }
+}
+
+}  // namespace
+
+qelmediatypes::PixelFormat PW_PWPixelFormatToQELPixelFormat(PW_PixelFormat format) {
+    const FormatInfo* f = Find(format);
+    if (!f) return qelmediatypes::kPixelFormatPair_Invalid;
+    return qelmediatypes::LookupPixelFormat(f->hostName);
+}
+
+PW_PixelFormat PW_QELPixelFormatToPWPixelFormat(const qelmediatypes::PixelFormat& format) {
+    for (const FormatInfo& f : kFormats)
+        if (f.hostName == format.format && qelmediatypes::LookupPropertiesForName(f.hostName) == format.flags)
+            return f.code;
+    return kPW_PixelFormat_None;
+}
+
+bool PW_IsOriginBottomLeft(PW_PixelFormat format) {
+    const FormatInfo* f = Find(format);
+    return f && qelmediatypes::IsBottomUpPacked(qelmediatypes::LookupPropertiesForName(f->hostName));
+}
+
+std::string PW_PixelFormatToStr(PW_PixelFormat format) {
+    const FormatInfo* f = Find(format);
+    return f ? f->name : std::string();
+}
+
+int32_t PW_Convert(const void* source, int64_t sourceRowBytes, PW_PixelFormat sourceFormat, void* destination,
+                   int64_t destinationRowBytes, PW_PixelFormat destinationFormat, uint32_t width, uint32_t height,
+                   int32_t) {
+    const FormatInfo* from = Find(sourceFormat);
+    const FormatInfo* to = Find(destinationFormat);
+    if (!from || !to || !source || !destination) return -1;
+    if (from->layout == Layout::Opaque || to->layout == Layout::Opaque) return -2;
+    const bool fromYUV = from->matrix != Matrix::RGB, toYUV = to->matrix != Matrix::RGB;
+    std::vector<Pixel> row(width);
+    for (uint32_t y = 0; y < height; ++y) {
+        ReadRow(*from, static_cast<const uint8_t*>(source) + int64_t(y) * sourceRowBytes, width, row);
+        if (fromYUV != toYUV || (fromYUV && from->matrix != to->matrix)) {
+            for (Pixel& p : row) {
+                if (fromYUV) YUVToRGB(p, from->matrix);
+                if (toYUV) RGBToYUV(p, to->matrix);
+            }
+        }
+        WriteRow(*to, static_cast<uint8_t*>(destination) + int64_t(y) * destinationRowBytes, width, row);
+    }
+    return 0;
+}
+
+int32_t PW_Convert_VUYA_4444_8u_To_AYUV_4444_16u_InPlace(void* pixels, int64_t rowBytes, uint32_t width,
+                                                          uint32_t height) {
+    if (!pixels) return -1;
+    for (uint32_t y = 0; y < height; ++y) {
+        uint8_t* row = static_cast<uint8_t*>(pixels) + int64_t(y) * rowBytes;
+        // From the last pixel back, so no sample is overwritten before it is read.
+        for (uint32_t x = width; x-- > 0;) {
+            const uint8_t v = row[4 * x], u = row[4 * x + 1], l = row[4 * x + 2], a = row[4 * x + 3];
+            uint8_t* d = row + 8 * size_t(x);
+            Store<uint16_t>(d, uint16_t(a * 257)), Store<uint16_t>(d + 2, uint16_t(l * 257));
+            Store<uint16_t>(d + 4, uint16_t(u * 257)), Store<uint16_t>(d + 6, uint16_t(v * 257));
+        }
+    }
+    return 0;
+}
+
+int32_t PW_Convert_VUYA_4444_32f_Full_To_AYUV_4444_32f_Limited_Unsigned(const void* source, int64_t sourceRowBytes,
+                                                                         void* destination,
+                                                                         int64_t destinationRowBytes, uint32_t width,
+                                                                         uint32_t height) {
+    if (!source || !destination) return -1;
+    for (uint32_t y = 0; y < height; ++y) {
+        const uint8_t* s = static_cast<const uint8_t*>(source) + int64_t(y) * sourceRowBytes;
+        uint8_t* d = static_cast<uint8_t*>(destination) + int64_t(y) * destinationRowBytes;
+        for (uint32_t x = 0; x < width; ++x, s += 16, d += 16) {
+            const float v = Load<float>(s), u = Load<float>(s + 4), l = Load<float>(s + 8), a = Load<float>(s + 12);
+            Store(d, a);
+            Store(d + 4, (16.0f + 219.0f * l) / 255.0f);
+            Store(d + 8, (128.0f + 224.0f * u) / 255.0f);
+            Store(d + 12, (128.0f + 224.0f * v) / 255.0f);
+        }
+    }
+    return 0;
+}
