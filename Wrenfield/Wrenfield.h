@@ -96,6 +96,8 @@ public:
                                            void* returnRecord);
     // Steps built with their own parts of the export.
     zpResult WriteMovie();
+    // Requests frames of the host while the request window has room (export thread only).
+    zpResult RequestMoreFrames();
     uint32_t SetUpH26xEncoder();  // the host pixel format the encoder takes its frames in
     zpResult WriteVRMetadata(zpResult result);
     void ReportVideoUsage();

@@ -14,6 +14,7 @@ void Wrenfield::ReleaseVideoSegments() {}
 // Steps of the export run whose own parts come later: each does nothing and answers 0.
 void Wrenfield::AsyncGetFrameCallbackThunk(uint32_t, uint64_t, int64_t, void*, void*) {}
 zpResult Wrenfield::WriteMovie() { return kZpResultSuccess; }
+zpResult Wrenfield::RequestMoreFrames() { return kZpResultSuccess; }
 uint32_t Wrenfield::SetUpH26xEncoder() { return 0; }
 zpResult Wrenfield::WriteVRMetadata(zpResult) { return kZpResultSuccess; }
 void Wrenfield::ReportVideoUsage() {}
