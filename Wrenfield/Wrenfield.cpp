@@ -1,5 +1,7 @@
 #include "Wrenfield.h"
 
+#include "ParamUtils.h"
+
 #include "sdk/ParamRecords.h"
 
 #include <cstring>
@@ -29,12 +31,11 @@ uint32_t Wrenfield::GetExporterID() const {
 }
 
 bool Wrenfield::GetBoolParam(uint32_t exporterID, const char* identifier) const {
-    ParamValueRecord record;
-    std::memset(&record, 0, sizeof record);
-    if (mExportParamSuite) mExportParamSuite->GetParamValue(exporterID, mParamGroup, identifier, &record);
-    int32_t value = 0;
-    std::memcpy(&value, record.value, sizeof value);
-    return value != 0;
+    return GetIntParam(exporterID, identifier) != 0;
+}
+
+int32_t Wrenfield::GetIntParam(uint32_t exporterID, const char* identifier) const {
+    return ParamFieldValue<int32_t>(ReadParamRecord(mExportParamSuite, exporterID, mParamGroup, identifier).value);
 }
 
 }  // namespace Wrenfield

@@ -7,6 +7,7 @@
 #include "InstanceRecord.h"
 #include "VideoCodecCatalogue.h"
 #include "ZpExporterModule.h"
+#include "sdk/LegacySuite.h"
 #include "qelcore/Guid.h"
 #include "qelcore/Threads.h"
 #include "qelmediatypes/PixelFormat.h"
@@ -168,14 +169,14 @@ public:
 
 private:
     void SetColorCodes();
-    const struct zpLegacySuite* AcquireLegacySuite();
+    const zpLegacySuite* AcquireLegacySuite();
     zpResult StartVideoRenderer();
     zpResult StartAudioRenderer();
     void ReleaseVideoRenderer();
 
     // The legacy suite, acquired once per export.
     bool mLegacySuiteAsked = false;
-    const struct zpLegacySuite* mLegacySuite = nullptr;
+    const zpLegacySuite* mLegacySuite = nullptr;
 };
 
 }  // namespace Wrenfield

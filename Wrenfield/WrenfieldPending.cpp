@@ -8,7 +8,6 @@ zpResult Wrenfield::PostProcessParams(zpStdParams*, void*) { return kZpResultUns
 zpResult Wrenfield::ValidateParamChanged(zpStdParams*, void*) { return kZpResultUnsupported; }
 zpResult Wrenfield::GetParamSummary(zpStdParams*, void*) { return kZpResultUnsupported; }
 zpResult Wrenfield::QueryVideoBitrate(zpStdParams*, void*) { return kZpResultUnsupported; }
-zpResult Wrenfield::Export() { return kZpResultUnsupported; }
 void Wrenfield::ReleaseVideoSegments() {}
 
 // Steps of the export run whose own parts come later: each does nothing and answers 0.

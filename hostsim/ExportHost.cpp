@@ -1,6 +1,7 @@
 #include "ExportHost.h"
 
 #include "Host.h"
+#include "sdk/ColorManagementSuite.h"
 #include "sdk/ExportFileSuite.h"
 #include "sdk/ExportInfoSuite.h"
 #include "sdk/ExportSourceUtilitiesSuite.h"
@@ -155,6 +156,19 @@ zpResult GetExportSourceInfo(uint32_t, int32_t infoSelector, void* answer) {
     return kZpResultSuccess;
 }
 
+zpResult GetColorCodes(const uint8_t* colorSpace16, zpSEIColorCodesRec* codes) {
+    if (!colorSpace16 || !codes) return kZpResultError;
+    std::memcpy(E().lastColorSpace, colorSpace16, sizeof E().lastColorSpace);
+    *codes = E().colorCodes;
+    return kZpResultSuccess;
+}
+
+const zpColorManagementSuite sColorManagement = [] {
+    zpColorManagementSuite s{};
+    s.GetColorCodes = GetColorCodes;
+    return s;
+}();
+
 const zpSequenceRenderSuite sSequenceRender = [] {
     zpSequenceRenderSuite s{};
     s.MakeVideoRenderer = MakeVideoRenderer;
@@ -217,6 +231,7 @@ const void* FindExportSuiteTable(const std::string& name, int32_t version) {
         {kExportSourceUtilitiesSuiteName, kExportSourceUtilitiesSuiteVersion, &sSourceUtilities},
         {kExporterUtilitySuiteName, kExporterUtilitySuiteVersion, &sExporterUtility},
         {kExportInfoSuiteName, kExportInfoSuiteVersion, &sExportInfo},
+        {kColorManagementSuiteName, kColorManagementSuiteVersion, &sColorManagement},
     };
     for (const Entry& e : kEntries)
         if (name == e.name && version == e.version) return e.table;

@@ -2,6 +2,7 @@
 // it showed the user. Owned by the Host.
 #pragma once
 
+#include "sdk/ColorRecords.h"
 #include "sdk/SequenceRenderSuite.h"
 #include "sdk/ZpTypes.h"
 
@@ -50,6 +51,11 @@ public:
 
     // Export-information answers by query: the 32-bit value the host writes at byte 4.
     std::map<int32_t, int32_t> exportInfo;
+
+    // The colour codes the colour-management suite gives for any export colour space, and the
+    // colour space it was last asked about.
+    zpSEIColorCodesRec colorCodes{1, 1, 1, 8, 0, 0, 0};
+    uint8_t lastColorSpace[16] = {};
 
     // The export's source.
     bool hasSourceInfo = false;

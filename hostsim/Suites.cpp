@@ -94,6 +94,16 @@ zpResult GetTicksPerSecond(int64_t* ticksPerSecond) {
     return kZpResultSuccess;
 }
 
+// The ticks of one frame by the host's frame-rate codes; an unknown code changes nothing.
+zpResult GetTicksPerVideoFrame(int32_t frameRateCode, int64_t* ticksPerFrame) {
+    static constexpr int64_t kTicksByCode[] = {0,          10594584000, 10584000000, 10160640000, 8475667200,
+                                               8467200000, 5080320000,  4237833600,  4233600000};
+    if (!ticksPerFrame || frameRateCode < 1 || frameRateCode >= int32_t(std::size(kTicksByCode)))
+        return kZpResultError;
+    *ticksPerFrame = kTicksByCode[frameRateCode];
+    return kZpResultSuccess;
+}
+
 // Accelerated Render Invocation suite.
 zpResult GetCurrentAcceleratedRenderInvocation(char guidText[37]) {
     if (!guidText) return kZpResultError;
@@ -145,6 +155,7 @@ const zpExportParamSuite sExportParamSuite = [] {
 const zpTimeSuite sTimeSuite = [] {
     zpTimeSuite s{};
     s.GetTicksPerSecond = GetTicksPerSecond;
+    s.GetTicksPerVideoFrame = GetTicksPerVideoFrame;
     return s;
 }();
 

@@ -54,3 +54,15 @@ size_t TraceEnabledQueryCount();
 std::string TrailMarkerText(const std::string& key);
 
 }  // namespace qelcore::testing
+
+namespace qelcore::testing {
+
+struct TrailMarkerEvent {
+    std::string key;
+    std::string text;  // empty for a removal
+    bool removed = false;
+};
+// Every trail marker set or removed in this process, oldest first.
+std::vector<TrailMarkerEvent> TrailMarkerEvents();
+
+}  // namespace qelcore::testing

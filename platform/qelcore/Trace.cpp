@@ -21,6 +21,7 @@ struct TraceState {
     std::atomic<size_t> queries{0};
     std::vector<testing::TraceLine> lines;
     std::map<std::string, std::string> markers;
+    std::vector<testing::TrailMarkerEvent> markerEvents;
     std::atomic<uint32_t> cpuOverride{0};
     std::atomic<uint64_t> memoryOverride{0};
 };
@@ -63,12 +64,14 @@ void debug::vimble::TrailMarker(const std::string& key, const utility::StringVal
     TraceState& s = State();
     std::lock_guard lock(s.mutex);
     s.markers[key] = value.text;
+    s.markerEvents.push_back({key, value.text, false});
 }
 
 void debug::vimble::RemoveTrailMarker(const std::string& key) {
     TraceState& s = State();
     std::lock_guard lock(s.mutex);
     s.markers.erase(key);
+    s.markerEvents.push_back({key, "", true});
 }
 
 uint32_t utility::CPUCount() {
@@ -95,6 +98,11 @@ std::vector<testing::TraceLine> testing::TraceLines() {
 void testing::ClearTraceLines() {
     std::lock_guard lock(State().mutex);
     State().lines.clear();
+}
+
+std::vector<testing::TrailMarkerEvent> testing::TrailMarkerEvents() {
+    std::lock_guard lock(State().mutex);
+    return State().markerEvents;
 }
 
 size_t testing::TraceEnabledQueryCount() { return State().queries.load(); }
