@@ -1,6 +1,7 @@
 // Records of one export that several steps share. Each is completed by the step that owns it.
 #pragma once
 
+#include "Quillet/VideoFrame.h"
 #include "qelcore/RefCounted.h"
 #include "qelmediatypes/PixelAspectRatio.h"
 
@@ -46,14 +47,15 @@ struct ExportSettings {
     int32_t sampleTypeCode = 0;
 };
 
-// One entry of the frame queue: a delivered frame waiting to be written in index order.
+// One entry of the frame queue: a delivered frame (or a run of identical frames) waiting to be
+// written in index order.
 struct FrameQueueEntry {
-    std::shared_ptr<void> frame;
-    int32_t repeatCount = 0;
-    int32_t frameIndex = 0;
-    int64_t value = 0;
-    bool flag1 = false;
-    bool flag2 = false;
+    GV::IVideoFrameRef frame;  // empty when the host delivered no frame buffer
+    int32_t repeatCount = 0;   // frames this entry stands for
+    int32_t frameIndex = 0;    // the key it was filed under
+    uint32_t sampleValue = 0;  // handed to the movie writer with the sample (the H.26x picture number)
+    uint8_t sampleFlags = 0;   // handed to the movie writer with the sample (the H.26x picture flags)
+    uint8_t newSample = 1;     // 0: the bytes continue the sample written just before
 };
 
 // A sample the H.26x encoder returned, waiting to be filed.
@@ -65,10 +67,10 @@ struct EncodedSampleEntry {
     int32_t flags = 0;
 };
 
-// A converted frame parked for the H.26x encoder.
+// A converted frame parked for the H.26x encoder; the encoder feed disposes its frame buffer.
 struct H26xFrameEntry {
-    std::shared_ptr<void> frame;
     int32_t repeatCount = 0;
+    void* frameBuffer = nullptr;  // the host's frame buffer handle
 };
 
 struct MarkerRecord {

@@ -20,7 +20,14 @@
 #include <queue>
 #include <vector>
 
+namespace QT {
+class QTWriter;
+}
+
 namespace Wrenfield {
+
+// The channel descriptions of one audio track, in the order of its channels.
+using AudioChannelLayout = std::vector<uint32_t>;
 
 class Wrenfield : public ZpExporterModule<Wrenfield>, public virtual qelcore::utility::RefCountedInterface {
 public:
@@ -97,8 +104,60 @@ public:
                                            void* returnRecord);
     // Steps built with their own parts of the export.
     zpResult WriteMovie();
+    // Reports the part of the export done (clamped to 0..1); 1 when the host cancels.
+    zpResult UpdateExportProgress(float fraction);
+    // The movie writer's steps, on the open writer.
+    zpResult AddVideoTrack(QT::QTWriter& writer, uint64_t& videoTrack);
+    zpResult AddAudioTrack(const AudioChannelLayout& layout, bool monoDiscrete, int32_t outputTrackIndex,
+                           QT::QTWriter& writer, uint64_t chunkSize, std::vector<uint64_t>& audioTracks,
+                           uint32_t& largestChunkBytes);
+    zpResult AddClosedCaptionTrack(QT::QTWriter& writer, uint64_t& captionTrack);
+    zpResult AddTimecodeTrack(QT::QTWriter& writer, uint32_t timescale, uint64_t& timecodeTrack);
+    zpResult AddChapterTrack(QT::QTWriter& writer, uint32_t timescale, uint64_t videoTrack,
+                             const std::vector<uint64_t>& audioTracks, uint64_t& chapterTrack);
+    zpResult WriteQueuedVideoFrames(QT::QTWriter& writer, uint64_t videoTrack);
+    // channelBuffers: 32 buffers of chunkSize floats; byteBuffer: room for the largest track's chunk.
+    zpResult WriteAudioChunk(QT::QTWriter& writer, uint64_t chunkSize, const std::vector<uint64_t>& audioTracks,
+                             float* const* channelBuffers, uint8_t* byteBuffer);
+    zpResult FeedH26xEncoder();
+    void FinishH26xEncoding();
+    zpResult WriteClosedCaptionSamples(QT::QTWriter& writer, uint64_t captionTrack);
+    zpResult WriteChapterSamples(QT::QTWriter& writer, uint64_t chapterTrack);
+    // The channel-count code 1 mono, 2 stereo, 3 5.1, 4 other; flag 1 reads 5.1 stored as -51.
+    int32_t GetChannelCountCode(uint32_t exporterID, int32_t flag) const;
+    AudioChannelLayout GetTrackChannelLayout(uint32_t exporterID, int32_t flag, int32_t outputTrackIndex) const;
+    // The host's channel layout of a channel-count code.
+    static AudioChannelLayout ChannelCountCodeLayout(int32_t channelCountCode);
     // Requests frames of the host while the request window has room (export thread only).
     zpResult RequestMoreFrames();
+    // Queues one host render of the frame at the next-request index (frame-queue mutex held).
+    zpResult HostFrameRender();
+    // The work of the frame callback: files one delivered frame (render threads).
+    void AsyncGetFrameCallback(int64_t frameTime, void* frameBuffer, SequenceRender_GetFrameReturnRec* returnRecord);
+    // Its body: files the frame unless the status or the stop flag says otherwise. `delivered`
+    // and `frame` keep the frames until the callback's exit step has run.
+    void FileDeliveredFrame(int32_t index, int64_t frameTime, void* frameBuffer, int32_t status, int32_t repeatCount,
+                            GV::IVideoFrameRef& delivered, GV::IVideoFrameRef& frame);
+    // An uncompressed delivered frame in the callback pixel format (DV100 720p: encoded, and
+    // `repeat` becomes 1); the delivered frame itself when it cannot be converted.
+    GV::IVideoFrameRef ConvertToCallbackFormat(const GV::IVideoFrameRef& frame, int32_t index, int32_t& repeat);
+    // The end frame index and the audio end sample, which frame callbacks lower when the host
+    // ends the sequence early; the export thread reads them through these.
+    int32_t GetEndFrameIndex() const;
+    int64_t GetAudioEndSample() const;
+    // Offers the frame at the next-request index to pass-through: 0 or more when a pass-through
+    // request was submitted, negative (0x80000000: does not apply) when the host renders it.
+    int32_t SmartRenderFrame(int32_t repeatCount);
+    // The frame callback's compression and conversion steps (render threads). The out frame is
+    // emptied first and stays empty on failure.
+    void MakeDNxHDCompressedFrame(GV::IVideoFrameRef& out, void* frameBuffer);
+    void MakeAnimationCompressedFrame(GV::IVideoFrameRef& out, void* frameBuffer);
+    void MakeCineFormCompressedFrame(GV::IVideoFrameRef& out, void* frameBuffer, int32_t frameIndex);
+    void PatchCineFormSampleMetadata(GV::IVideoFrameRef& out, void* frameBuffer, int32_t frameIndex);
+    // An uncompressed delivered frame in the output pixel format.
+    GV::IVideoFrameRef ConvertDeliveredFrame(const GV::IVideoFrameRef& frame);
+    // The delivered frame in the H.26x encoder's input format; empty on failure.
+    GV::IVideoFrameRef PrepareH26xFrame(const GV::IVideoFrameRef& frame);
     uint32_t SetUpH26xEncoder();  // the host pixel format the encoder takes its frames in
     zpResult WriteVRMetadata(zpResult result);
     void ReportVideoUsage();

@@ -1,6 +1,7 @@
 #include "ExportHost.h"
 
 #include "Host.h"
+#include "qelcore/String.h"
 #include "sdk/ColorManagementSuite.h"
 #include "sdk/ExportFileSuite.h"
 #include "sdk/ExportInfoSuite.h"
@@ -9,11 +10,20 @@
 #include "sdk/LegacySuite.h"
 #include "sdk/SequenceAudioSuite.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <filesystem>
 #include <cstring>
 #include <numeric>
 
 namespace hostsim {
+
+std::u16string ExportHost::DefaultOutputPath() {
+    const std::string path = (std::filesystem::temp_directory_path() /
+                              ("wrenfield-export-" + std::to_string(getpid()) + ".mov")).string();
+    return qelcore::string::Std8ToUTF16String(path);
+}
 
 std::vector<ShownMessage> ExportHost::Messages() const {
     std::lock_guard lock(mMutex);
@@ -41,18 +51,45 @@ zpResult ExportHost::MakeVideoRenderer(uint32_t exporterID, uint32_t* id, int64_
     if (videoRendererResult != 0) return videoRendererResult;
     *id = mNextID++;
     mVideoRenderers.push_back({*id, exporterID, frameDuration, nullptr, 0, false});
+    mRenderers.emplace(*id, std::make_unique<Renderer>(*id, frameDuration, renderScript, mFrameBuffers));
     return kZpResultSuccess;
 }
 
-zpResult ExportHost::ReleaseVideoRenderer(uint32_t, uint32_t id) {
+Renderer* ExportHost::FindRenderer(uint32_t id) const {
     std::lock_guard lock(mMutex);
-    for (auto& r : mVideoRenderers) {
-        if (r.id == id && !r.released) {
-            r.released = true;
-            return kZpResultSuccess;
+    auto it = mRenderers.find(id);
+    return it == mRenderers.end() ? nullptr : it->second.get();
+}
+
+zpResult ExportHost::RequestFrameRender(uint32_t id, int64_t frameTime, const FrameRenderRequestRecord* record,
+                                        const ColorManagedFrameRenderRequestRecord* colorManaged, int32_t kind,
+                                        uint64_t context) {
+    Renderer* renderer = FindRenderer(id);
+    if (!renderer || !record) return kZpResultError;
+    return renderer->Request(frameTime, *record, colorManaged, kind, context);
+}
+
+zpResult ExportHost::QueryFrameRepeatCount(uint32_t id, int64_t frameTime, int32_t* count) {
+    Renderer* renderer = FindRenderer(id);
+    return renderer ? renderer->QueryRepeatCount(frameTime, count) : kZpResultError;
+}
+
+zpResult ExportHost::ReleaseVideoRenderer(uint32_t, uint32_t id) {
+    bool found = false;
+    {
+        std::lock_guard lock(mMutex);
+        for (auto& r : mVideoRenderers) {
+            if (r.id == id && !r.released) {
+                r.released = true;
+                found = true;
+                break;
+            }
         }
     }
-    return kZpResultError;
+    if (!found) return kZpResultError;
+    // Outside the lock: the callbacks it waits for may call the host.
+    if (Renderer* renderer = FindRenderer(id)) renderer->Release();
+    return kZpResultSuccess;
 }
 
 zpResult ExportHost::SetCallback(uint32_t id, zpAsyncRenderCompletionProc proc, uint64_t context) {
@@ -62,6 +99,8 @@ zpResult ExportHost::SetCallback(uint32_t id, zpAsyncRenderCompletionProc proc, 
         if (r.id == id && !r.released) {
             r.callback = proc;
             r.context = context;
+            if (auto renderer = mRenderers.find(id); renderer != mRenderers.end())
+                renderer->second->SetCallback(proc, context);
             return kZpResultSuccess;
         }
     }
@@ -101,6 +140,18 @@ zpResult MakeVideoRenderer(uint32_t exporterID, uint32_t* id, int64_t frameDurat
 zpResult ReleaseVideoRenderer(uint32_t exporterID, uint32_t id) { return E().ReleaseVideoRenderer(exporterID, id); }
 zpResult SetAsyncRenderCompletionProc(uint32_t id, zpAsyncRenderCompletionProc proc, uint64_t context) {
     return E().SetCallback(id, proc, context);
+}
+zpResult RequestFrameRender(uint32_t id, int64_t frameTime, uint64_t*, const FrameRenderRequestRecord* record,
+                            int32_t kind, uint64_t context) {
+    return E().RequestFrameRender(id, frameTime, record, nullptr, kind, context);
+}
+zpResult RequestColorManagedFrameRender(uint32_t id, int64_t frameTime, uint64_t*,
+                                        const ColorManagedFrameRenderRequestRecord* record, int32_t kind,
+                                        uint64_t context) {
+    return E().RequestFrameRender(id, frameTime, record ? &record->request : nullptr, record, kind, context);
+}
+zpResult QueryFrameRepeatCount(uint32_t id, int64_t frameTime, int32_t* count) {
+    return E().QueryFrameRepeatCount(id, frameTime, count);
 }
 
 zpResult MakeAudioRenderer(uint32_t exporterID, int64_t startTime, int32_t channelCount, const int32_t* labels,
@@ -174,6 +225,9 @@ const zpSequenceRenderSuite sSequenceRender = [] {
     s.MakeVideoRenderer = MakeVideoRenderer;
     s.ReleaseVideoRenderer = ReleaseVideoRenderer;
     s.SetAsyncRenderCompletionProc = SetAsyncRenderCompletionProc;
+    s.RequestFrameRender = RequestFrameRender;
+    s.RequestColorManagedFrameRender = RequestColorManagedFrameRender;
+    s.QueryFrameRepeatCount = QueryFrameRepeatCount;
     return s;
 }();
 

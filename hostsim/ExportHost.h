@@ -3,10 +3,13 @@
 #pragma once
 
 #include "sdk/ColorRecords.h"
+#include "Renderer.h"
 #include "sdk/SequenceRenderSuite.h"
 #include "sdk/ZpTypes.h"
 
+#include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -43,7 +46,10 @@ class ExportHost {
 public:
     // The output file the export request names.
     static constexpr uint32_t kFileReference = 7;
-    std::u16string outputPath = u"/tmp/wrenfield-export.mov";
+    // By default a file of this process's own in the temporary folder, so that hosts in
+    // parallel processes never write one file.
+    std::u16string outputPath = DefaultOutputPath();
+    static std::u16string DefaultOutputPath();
 
     // The legacy suite, and what it answers (no answer: the exact ratio of a second to a frame).
     bool hasLegacySuite = true;
@@ -66,7 +72,28 @@ public:
     zpResult registerCallbackResult = 0;
     zpResult audioRendererResult = 0;
 
+    // How the sequence renderers made from now on render and deliver their frames.
+    RenderScript renderScript;
+    // The renderer with this id (kept after its release), or null.
+    Renderer* FindRenderer(uint32_t id) const;
+    // Every frame buffer the renderers handed out.
+    FrameBufferLedger& FrameBuffers() { return mFrameBuffers; }
+
+    // The Export Progress suite: the n-th progress report (n counted from 0) answers
+    // progressAnswers[n], 0 when it has none; onProgress, when set, runs first with n and the
+    // fraction reported.
+    std::map<size_t, zpResult> progressAnswers;
+    std::function<void(size_t report, float fraction)> onProgress;
+
+    // The Export Audio Param suite: the number of output audio tracks and the result of asking.
+    int32_t audioTrackCount = 1;
+    zpResult audioTrackCountResult = 0;
+
     // What happened.
+    std::vector<float> ProgressReports() const;
+    std::vector<std::u16string> ProgressTexts() const;
+    int32_t ResumeCount() const;
+    int32_t AudioTrackCountQueries() const;
     std::vector<ShownMessage> Messages() const;
     std::vector<VideoRenderer> VideoRenderers() const;
     std::vector<AudioRenderer> AudioRenderers() const;
@@ -76,19 +103,37 @@ public:
     zpResult MakeVideoRenderer(uint32_t exporterID, uint32_t* id, int64_t frameDuration);
     zpResult ReleaseVideoRenderer(uint32_t exporterID, uint32_t id);
     zpResult SetCallback(uint32_t id, zpAsyncRenderCompletionProc proc, uint64_t context);
+    zpResult RequestFrameRender(uint32_t id, int64_t frameTime, const FrameRenderRequestRecord* record,
+                                const ColorManagedFrameRenderRequestRecord* colorManaged, int32_t kind,
+                                uint64_t context);
+    zpResult QueryFrameRepeatCount(uint32_t id, int64_t frameTime, int32_t* count);
     zpResult MakeAudioRenderer(uint32_t exporterID, int64_t startTime, int32_t channelCount,
                                const int32_t* labels, float sampleRate, uint32_t* id);
     zpResult ReleaseAudioRenderer(uint32_t exporterID, uint32_t id);
+    zpResult ReportProgress(uint32_t exporterID, float fraction);
+    zpResult ShowProgressText(uint32_t exporterID, const char16_t* text);
+    zpResult WaitForResume(uint32_t exporterID);
+    zpResult GetAudioTrackCount(uint32_t exporterID, int32_t* count);
 
 private:
     mutable std::mutex mMutex;
+    // The ledger outlives the renderers, whose threads hand out its buffers.
+    FrameBufferLedger mFrameBuffers;
+    std::map<uint32_t, std::unique_ptr<Renderer>> mRenderers;
     std::vector<ShownMessage> mMessages;
     std::vector<VideoRenderer> mVideoRenderers;
     std::vector<AudioRenderer> mAudioRenderers;
     uint32_t mNextID = 100;
+    std::vector<float> mProgressReports;
+    std::vector<std::u16string> mProgressTexts;
+    int32_t mResumeCount = 0;
+    int32_t mAudioTrackCountQueries = 0;
 };
 
 // The suite table this side of the host has for a name and version, or null.
 const void* FindExportSuiteTable(const std::string& name, int32_t version);
+// The same for the Export Progress suite and the Export Audio Param suite.
+const void* FindProgressSuiteTable(const std::string& name, int32_t version);
+const void* FindAudioParamSuiteTable(const std::string& name, int32_t version);
 
 }  // namespace hostsim

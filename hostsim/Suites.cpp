@@ -2,6 +2,7 @@
 
 #include "ExportHost.h"
 #include "Host.h"
+#include "Quillet/Vixel.h"
 #include "sdk/AcceleratedRenderInvocationSuite.h"
 #include "sdk/ColorManagementSuite.h"
 #include "sdk/ExportAudioParamSuite.h"
@@ -165,6 +166,21 @@ const zpAcceleratedRenderInvocationSuite sAcceleratedRenderInvocationSuite = [] 
     return s;
 }();
 
+// Vixel suite: the frame buffers the renderers hand out, and those the plug-in makes.
+zpResult DisposeFrameBuffer(void* frameBuffer) { return H().Export().FrameBuffers().Dispose(frameBuffer); }
+zpResult GetFrameBufferPixelFormat(void* frameBuffer, uint32_t* pixelFormat) {
+    if (!pixelFormat || !QL::IsLiveVixel(frameBuffer)) return kZpResultError;
+    *pixelFormat = QL::GetVixelPixelFormat(frameBuffer).format;  // the SDK code is the format's name
+    return kZpResultSuccess;
+}
+
+const zpVixelSuite sVixelSuite = [] {
+    zpVixelSuite s{};
+    s.DisposeFrameBuffer = DisposeFrameBuffer;
+    s.GetPixelFormat = GetFrameBufferPixelFormat;
+    return s;
+}();
+
 const zpStringSuite sStringSuite = [] {
     zpStringSuite s{};
     s.DisposeString = DisposeString;
@@ -181,7 +197,6 @@ const zpSequenceAudioSuite sSequenceAudioSuite{};
 const zpExportProgressSuite sExportProgressSuite{};
 const zpExportStdParamSuite sExportStdParamSuite{};
 const zpVixelCreator2Suite sVixelCreator2Suite{};
-const zpVixelSuite sVixelSuite{};
 const zpExportSourceUtilitiesSuite sExportSourceUtilitiesSuite{};
 const zpExporterUtilitySuite sExporterUtilitySuite{};
 const zpExportAudioParamSuite sExportAudioParamSuite{};
@@ -218,6 +233,8 @@ const SuiteEntry sSuites[] = {
 
 const void* FindSuiteTable(const std::string& name, int32_t version) {
     if (const void* table = FindExportSuiteTable(name, version)) return table;
+    if (const void* table = FindProgressSuiteTable(name, version)) return table;
+    if (const void* table = FindAudioParamSuiteTable(name, version)) return table;
     for (const SuiteEntry& e : sSuites)
         if (name == e.name && version == e.version) return e.table;
     return nullptr;

@@ -1,14 +1,24 @@
 // Test hooks of Pallant. The plug-in never includes this header.
 #pragma once
 
+#include "Pallant/Compressor.h"
+
 #include <cstdint>
+#include <functional>
+#include <memory>
 
 namespace Pallant::testing {
 
 enum class Availability { Installed, Available, Unavailable };
 
 // Overrides the answer for one code; Installed goes back to what the codec library provides.
+// An Unavailable compressor code also makes CodecFactory::MakeCompressor answer empty.
 void SetCompressorAvailability(uint32_t fourCC, Availability availability);
 void SetDecompressorAvailability(uint32_t fourCC, Availability availability);
+
+// While set, CodecFactory::MakeCompressor answers what the factory makes (a test codec).
+// An empty function restores the codec library's compressors.
+using CompressorFactory = std::function<std::shared_ptr<Compressor>(uint32_t codecType)>;
+void SetCompressorFactory(CompressorFactory factory);
 
 }  // namespace Pallant::testing

@@ -7,7 +7,9 @@
 inline constexpr char kExportAudioParamSuiteName[] = "Zephrin Export Audio Param Suite";
 inline constexpr int32_t kExportAudioParamSuiteVersion = 1;
 
-// Slot N is member N; slots are added as the plug-in's callers need them.
+// Slot N is member N; slots are added as the plug-in's callers need them. A negative result
+// is a failure.
 struct zpExportAudioParamSuite {
-    void* unused0;
+    // Slot 0: the number of output audio tracks.
+    zpResult (*GetNumAudioTracks)(uint32_t exporterID, int32_t* trackCount);
 };

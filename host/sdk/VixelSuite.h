@@ -9,7 +9,8 @@ inline constexpr int32_t kVixelSuiteVersion = 1;
 
 // Slot N is member N; slots are added as the plug-in's callers need them.
 struct zpVixelSuite {
-    void* unused0;
+    // Slot 0: disposes a frame buffer handle. Safe on any thread.
+    zpResult (*DisposeFrameBuffer)(void* frameBuffer);
     void* unused1;
     void* unused2;
     void* unused3;

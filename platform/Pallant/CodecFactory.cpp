@@ -1,5 +1,6 @@
 #include "Pallant/CodecFactory.h"
 
+#include "LibraryCompressor.h"
 #include "Pallant/Testing.h"
 
 extern "C" {
@@ -8,6 +9,7 @@ extern "C" {
 
 #include <map>
 #include <mutex>
+#include <utility>
 
 namespace Pallant {
 
@@ -28,6 +30,7 @@ const char* LibraryCodecName(uint32_t fourCC, bool encoder) {
     static const Entry kEntries[] = {
         {Code("dnhd"), "dnxhd", "dnxhd"},     {Code("AVdn"), "dnxhd", "dnxhd"},
         {Code("AVdh"), "dnxhd", "dnxhd"},     {Code("rle "), "qtrle", "qtrle"},
+        {Code("anim"), "qtrle", "qtrle"},
         {Code("apco"), "prores_ks", "prores"}, {Code("apcs"), "prores_ks", "prores"},
         {Code("apcn"), "prores_ks", "prores"}, {Code("apch"), "prores_ks", "prores"},
         {Code("ap4h"), "prores_ks", "prores"}, {Code("ap4x"), "prores_ks", "prores"},
@@ -47,6 +50,7 @@ const char* LibraryCodecName(uint32_t fourCC, bool encoder) {
 struct Overrides {
     std::mutex mutex;
     std::map<uint32_t, testing::Availability> compressors, decompressors;
+    testing::CompressorFactory factory;
 };
 
 Overrides& TheOverrides() {
@@ -74,6 +78,17 @@ bool CodecFactory::IsCompressorAvailable(uint32_t fourCC) { return Answer(fourCC
 
 bool CodecFactory::IsDecompressorAvailable(uint32_t fourCC, int32_t) { return Answer(fourCC, false); }
 
+std::shared_ptr<Compressor> CodecFactory::MakeCompressor(uint32_t codecType) {
+    testing::CompressorFactory factory;
+    {
+        std::lock_guard lock(TheOverrides().mutex);
+        factory = TheOverrides().factory;
+    }
+    if (factory) return factory(codecType);
+    if (!IsCompressorAvailable(codecType)) return nullptr;
+    return detail::MakeLibraryCompressor(codecType);
+}
+
 void testing::SetCompressorAvailability(uint32_t fourCC, Availability availability) {
     std::lock_guard lock(TheOverrides().mutex);
     TheOverrides().compressors[fourCC] = availability;
@@ -82,6 +97,11 @@ void testing::SetCompressorAvailability(uint32_t fourCC, Availability availabili
 void testing::SetDecompressorAvailability(uint32_t fourCC, Availability availability) {
     std::lock_guard lock(TheOverrides().mutex);
     TheOverrides().decompressors[fourCC] = availability;
+}
+
+void testing::SetCompressorFactory(CompressorFactory factory) {
+    std::lock_guard lock(TheOverrides().mutex);
+    TheOverrides().factory = std::move(factory);
 }
 
 }  // namespace Pallant

@@ -1,0 +1,45 @@
+// Shared pieces of the frame pipeline: the request step, the frame callback and the
+// compressors they hand frames to.
+#pragma once
+
+#include "Quillet/VideoFrame.h"
+#include "qelcore/ImmutableString.h"
+
+#include <cstdint>
+
+namespace Wrenfield {
+
+class Wrenfield;
+
+// Trace-block providers of the frame pipeline, registered when the library loads, and the
+// display names of their blocks.
+inline constexpr char kGetFrameCallbackBlockProvider[] = "export.velquin.getframecallback";
+inline constexpr char kHostFrameRenderBlockProvider[] = "export.velquin.hostframerender";
+inline constexpr char kMakeProResCompressedFrameBlockProvider[] = "qel.velquin.makeprorescompressedframe";
+inline constexpr char kPreProcessProResFrameBlockProvider[] = "export.velquin.preprocessproresframe";
+const qelcore::utility::ImmutableString& GetFrameCallbackBlockName();
+const qelcore::utility::ImmutableString& HostFrameRenderBlockName();
+const qelcore::utility::ImmutableString& MakeProResCompressedFrameBlockName();
+const qelcore::utility::ImmutableString& PreProcessProResFrameBlockName();
+
+// 'AVdn', 'AVdh', '@Vdn' or '@Vdh'.
+bool IsDNxHDFourCC(uint32_t code);
+// 'apch', 'apcn', 'apcs', 'apco', 'ap4h', 'ap4x', 'aprh' or 'aprn'.
+bool IsProResFourCC(uint32_t code);
+// The pixel-format name of a frame that holds a sample of `code`: '@' and the code's last three
+// characters, lowest address first ('apcn' gives '@pcn').
+constexpr uint32_t CompressedFrameFormatName(uint32_t code) {
+    return uint32_t('@') | (((code >> 16) & 0xFF) << 8) | (((code >> 8) & 0xFF) << 16) | ((code & 0xFF) << 24);
+}
+
+// The ProRes compression of one delivered frame (render threads); `out` is emptied first and
+// stays empty on failure.
+void MakeProResCompressedFrame(Wrenfield& exporter, GV::IVideoFrameRef& out, void* frameBuffer, int64_t frameTime);
+
+// DV100 720p compression of `width` x `height` pixels into `destinationFormat` (a Pixwold DV100
+// 720p format), with the given channel offset. 0 on success.
+int32_t CompressDV100720p(const void* source, int64_t sourceRowBytes, uint32_t sourceFormat, uint32_t width,
+                          uint32_t height, void* destination, int64_t destinationRowBytes, int32_t channelOffset,
+                          uint32_t destinationFormat);
+
+}  // namespace Wrenfield

@@ -1,0 +1,308 @@
+#include "Renderer.h"
+
+#include "Quillet/Vixel.h"
+#include "qelmediatypes/PixelFormatProperties.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+namespace hostsim {
+
+FrameBufferLedger::~FrameBufferLedger() {
+    for (void* handle : mLive) QL::DisposeVixel(handle);
+}
+
+void* FrameBufferLedger::Issue(const GV::IVideoFrameRef& frame) {
+    void* handle = QL::NewVixelFromVideoFrame(frame);
+    if (!handle) return nullptr;
+    std::lock_guard lock(mMutex);
+    mLive.insert(handle);
+    ++mIssued;
+    return handle;
+}
+
+zpResult FrameBufferLedger::Dispose(void* frameBuffer) {
+    if (!frameBuffer) return kZpResultError;
+    bool ours = false;
+    {
+        std::lock_guard lock(mMutex);
+        ours = mLive.erase(frameBuffer) != 0;
+        if (ours) ++mDisposed;
+    }
+    if (QL::DisposeVixel(frameBuffer)) return kZpResultSuccess;
+    std::lock_guard lock(mMutex);
+    ++mBad;
+    return kZpResultError;
+}
+
+size_t FrameBufferLedger::Issued() const {
+    std::lock_guard lock(mMutex);
+    return mIssued;
+}
+size_t FrameBufferLedger::Disposed() const {
+    std::lock_guard lock(mMutex);
+    return mDisposed;
+}
+size_t FrameBufferLedger::Outstanding() const {
+    std::lock_guard lock(mMutex);
+    return mLive.size();
+}
+size_t FrameBufferLedger::BadDisposes() const {
+    std::lock_guard lock(mMutex);
+    return mBad;
+}
+
+namespace {
+
+// Digits 0-9 in a 3 x 5 grid, one row of three bits per entry, top row first.
+constexpr uint8_t kDigits[10][5] = {
+    {7, 5, 5, 5, 7}, {2, 6, 2, 2, 7}, {7, 1, 7, 4, 7}, {7, 1, 7, 1, 7}, {5, 5, 7, 1, 1},
+    {7, 4, 7, 1, 7}, {7, 4, 7, 5, 7}, {7, 1, 1, 1, 1}, {7, 5, 7, 5, 7}, {7, 5, 7, 1, 7},
+};
+
+const qelmediatypes::PixelFormat kPatternFormat = qelmediatypes::LookupPixelFormat(qelmediatypes::PixelFormatName("bgra"));
+
+}  // namespace
+
+GV::IVideoFrameRef Renderer::RenderPattern(int32_t index, const qelmediatypes::PixelFormat& format, uint32_t width,
+                                           uint32_t height, const qelmediatypes::PixelAspectRatio& aspect) {
+    GV::IVideoFrameRef pattern;
+    if (QL::CreateVideoFrame(pattern, kPatternFormat, width, height, aspect, {}, false, false) < 0) return {};
+    QL::IVideoFrameMemoryAccess* memory = QL::GetMemoryAccess(pattern);
+    uint8_t* pixels = memory->GetPixelAddress();
+    const int64_t rowBytes = memory->GetRowBytes();
+    // A vertical gradient, a bar that moves four pixels a frame, and the frame number.
+    const uint32_t barWidth = std::max(width / 16, 1u);
+    const uint32_t barStart = uint32_t((int64_t(index) * 4) % width);
+    for (uint32_t y = 0; y < height; ++y) {
+        uint8_t* row = pixels + y * rowBytes;
+        const uint8_t shade = uint8_t(32 + 160 * y / height);
+        for (uint32_t x = 0; x < width; ++x) {
+            const bool bar = (x + width - barStart) % width < barWidth;
+            uint8_t* p = row + 4 * x;
+            p[0] = bar ? 235 : uint8_t(255 - shade), p[1] = bar ? 235 : 96, p[2] = bar ? 235 : shade, p[3] = 255;
+        }
+    }
+    const std::string digits = std::to_string(index < 0 ? -index : index);
+    const uint32_t cell = std::max(height / 40, 1u);
+    for (size_t d = 0; d < digits.size(); ++d) {
+        for (uint32_t gy = 0; gy < 5 * cell; ++gy) {
+            for (uint32_t gx = 0; gx < 3 * cell; ++gx) {
+                const uint32_t x = cell + uint32_t(d) * 4 * cell + gx, y = cell + gy;
+                if (x >= width || y >= height) continue;
+                const bool on = kDigits[digits[d] - '0'][gy / cell] & (4 >> (gx / cell));
+                uint8_t* p = pixels + y * rowBytes + 4 * x;
+                p[0] = p[1] = p[2] = on ? 255 : 0;
+            }
+        }
+    }
+    if (format == kPatternFormat) return pattern;
+    GV::IVideoFrameRef frame;
+    if (QL::CreateVideoFrame(frame, format, width, height, aspect, {}, false, false) < 0 ||
+        QL::VideoFrameManipulators::CopyFrame(pattern, frame, 4, {}) < 0)
+        return {};
+    return frame;
+}
+
+Renderer::Renderer(uint32_t id, int64_t frameDuration, RenderScript script, FrameBufferLedger& ledger)
+    : mID(id), mFrameDuration(frameDuration), mScript(std::move(script)), mLedger(ledger), mHeld(mScript.held) {
+    const unsigned count =
+        mScript.threads > 0 ? unsigned(mScript.threads) : std::max(std::thread::hardware_concurrency(), 1u);
+    for (unsigned i = 0; i < count; ++i) mThreads.emplace_back([this] { WorkerLoop(); });
+}
+
+Renderer::~Renderer() { Release(); }
+
+void Renderer::SetCallback(zpAsyncRenderCompletionProc proc, uint64_t context) {
+    std::lock_guard lock(mMutex);
+    mProc = proc;
+    mContext = context;
+}
+
+int32_t Renderer::RepeatAt(int32_t index) const {
+    auto run = mScript.runs.upper_bound(index);
+    if (run == mScript.runs.begin()) return 1;
+    --run;
+    return index < run->first + run->second ? run->first + run->second - index : 1;
+}
+
+zpResult Renderer::QueryRepeatCount(int64_t frameTime, int32_t* count) const {
+    if (!count || mFrameDuration <= 0) return kZpResultError;
+    const int32_t index = int32_t(frameTime / mFrameDuration);
+    if (auto fail = mScript.repeatQueryFails.find(index); fail != mScript.repeatQueryFails.end()) return fail->second;
+    *count = RepeatAt(index);
+    return kZpResultSuccess;
+}
+
+zpResult Renderer::Request(int64_t frameTime, const FrameRenderRequestRecord& record,
+                           const ColorManagedFrameRenderRequestRecord* colorManaged, int32_t kind, uint64_t context) {
+    if (mFrameDuration <= 0) return kZpResultError;
+    const int32_t index = int32_t(frameTime / mFrameDuration);
+    RenderRequest logged;
+    logged.frameTime = frameTime;
+    logged.index = index;
+    logged.colorManaged = colorManaged != nullptr;
+    if (colorManaged)
+        logged.record = *colorManaged;
+    else
+        logged.record.request = record;
+    if (record.pixelFormats && record.pixelFormatCount > 0)
+        logged.pixelFormats.assign(record.pixelFormats, record.pixelFormats + record.pixelFormatCount);
+    logged.record.request.pixelFormats = nullptr;  // the plug-in's list lives only for the call
+    logged.kind = kind;
+    logged.context = context;
+    logged.thread = std::this_thread::get_id();
+
+    // The first format of the list that the renderer can make.
+    qelmediatypes::PixelFormat format = qelmediatypes::kPixelFormatPair_Invalid;
+    for (uint32_t code : logged.pixelFormats) {
+        const qelmediatypes::PixelFormat candidate = qelmediatypes::LookupPixelFormat(code);
+        GV::IVideoFrameRef probe;
+        if (QL::CreateVideoFrame(probe, candidate, 2, 2, {}, {}, false, false) >= 0) {
+            format = candidate;
+            break;
+        }
+    }
+    Job job{frameTime, index, format, uint32_t(record.width), uint32_t(record.height),
+            {record.pixelAspectNumerator, record.pixelAspectDenominator}, context};
+    {
+        std::lock_guard lock(mMutex);
+        if (mStopping) return kZpResultError;
+        if (auto refused = mScript.refuse.find(index); refused != mScript.refuse.end()) return refused->second;
+        if (format == qelmediatypes::kPixelFormatPair_Invalid) return kUnsupportedFormat;
+        mRequests.push_back(std::move(logged));
+        mMostOutstanding = std::max(mMostOutstanding, ++mOutstanding);
+        if (!mScript.deliverInsideRequest) {
+            mQueue.push_back(job);
+            mWork.notify_one();
+            return kZpResultSuccess;
+        }
+        ++mRunning;
+    }
+    Deliver(job);
+    Finished();
+    return kZpResultSuccess;
+}
+
+void Renderer::Deliver(const Job& job) {
+    if (auto t = mScript.renderTime.find(job.index); t != mScript.renderTime.end())
+        std::this_thread::sleep_for(t->second);
+    zpAsyncRenderCompletionProc proc = nullptr;
+    uint64_t context = 0;
+    {
+        std::unique_lock lock(mMutex);
+        if (mArrived < mScript.together) {
+            if (++mArrived == mScript.together)
+                mTogether.notify_all();
+            else
+                mTogether.wait(lock, [this] { return mArrived >= mScript.together || mStopping; });
+        }
+        proc = mProc;
+        context = mContext;
+        --mOutstanding;  // handed to the callback
+        mDeliveryOrder.push_back(job.index);
+    }
+
+    int32_t status = 0;
+    if (auto s = mScript.status.find(job.index); s != mScript.status.end()) status = s->second;
+    if (mScript.endsAt >= 0 && job.index >= mScript.endsAt) status = kZpResultSequenceEndsEarly;
+    int32_t repeat = RepeatAt(job.index);
+    if (auto r = mScript.deliveredRepeat.find(job.index); r != mScript.deliveredRepeat.end()) repeat = r->second;
+
+    void* frameBuffer = nullptr;
+    if (status == 0 && !mScript.empty.count(job.index)) {
+        const GV::IVideoFrameRef frame = RenderPattern(job.index, job.format, job.width, job.height, job.aspect);
+        frameBuffer = mLedger.Issue(frame);
+    }
+    SequenceRender_GetFrameReturnRec answer{job.context, status, repeat};
+    if (proc)
+        proc(0, context, job.frameTime, frameBuffer, &answer);
+    else if (frameBuffer)
+        mLedger.Dispose(frameBuffer);
+}
+
+void Renderer::Finished() {
+    std::lock_guard lock(mMutex);
+    --mRunning;
+    ++mDelivered;
+    mIdle.notify_all();
+}
+
+void Renderer::WorkerLoop() {
+    for (;;) {
+        Job job{};
+        {
+            std::unique_lock lock(mMutex);
+            mWork.wait(lock, [this] { return mStopping || (!mHeld && !mQueue.empty()); });
+            if (mStopping) return;
+            if (mScript.newestFirst) {
+                job = mQueue.back();
+                mQueue.pop_back();
+            } else {
+                job = mQueue.front();
+                mQueue.pop_front();
+            }
+            ++mRunning;
+        }
+        Deliver(job);
+        Finished();
+    }
+}
+
+void Renderer::Release() {
+    {
+        std::lock_guard lock(mMutex);
+        if (mReleased) return;
+        mReleased = true;
+        mStopping = true;
+        mCancelled += mQueue.size();
+        mOutstanding -= mQueue.size();
+        mQueue.clear();
+    }
+    mWork.notify_all();
+    mTogether.notify_all();
+    for (std::thread& t : mThreads)
+        if (t.joinable()) t.join();
+    mIdle.notify_all();
+}
+
+void Renderer::Resume() {
+    {
+        std::lock_guard lock(mMutex);
+        mHeld = false;
+    }
+    mWork.notify_all();
+}
+
+bool Renderer::WaitUntilIdle(std::chrono::milliseconds limit) {
+    std::unique_lock lock(mMutex);
+    return mIdle.wait_for(lock, limit, [this] { return (mQueue.empty() || mHeld) && mRunning == 0; });
+}
+
+std::vector<RenderRequest> Renderer::Requests() const {
+    std::lock_guard lock(mMutex);
+    return mRequests;
+}
+size_t Renderer::Delivered() const {
+    std::lock_guard lock(mMutex);
+    return mDelivered;
+}
+std::vector<int32_t> Renderer::DeliveryOrder() const {
+    std::lock_guard lock(mMutex);
+    return mDeliveryOrder;
+}
+size_t Renderer::Cancelled() const {
+    std::lock_guard lock(mMutex);
+    return mCancelled;
+}
+size_t Renderer::MostOutstanding() const {
+    std::lock_guard lock(mMutex);
+    return mMostOutstanding;
+}
+bool Renderer::Released() const {
+    std::lock_guard lock(mMutex);
+    return mReleased;
+}
+
+}  // namespace hostsim

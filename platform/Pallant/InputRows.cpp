@@ -1,0 +1,184 @@
+#include "InputRows.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace Pallant::detail {
+
+namespace {
+
+template <class T>
+T Load(const uint8_t* p) {
+    T v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+template <class T>
+T* PlaneRow(AVFrame* f, int plane, uint32_t y) {
+    return reinterpret_cast<T*>(f->data[plane] + ptrdiff_t(y) * f->linesize[plane]);
+}
+
+// A 10-bit sample as the plane's sample: itself, or rounded to 8 bits.
+template <class T>
+T FromTen(uint32_t v) {
+    if constexpr (sizeof(T) == 2) return T(v);
+    else return T(std::min<uint32_t>((v + 2) >> 2, 255));
+}
+
+// 4:2:2 planes (8 or 10 bits) from UYVY or v210 rows.
+template <class T>
+void Write422(InputLayout layout, const uint8_t* row, uint32_t width, uint32_t y, AVFrame* f) {
+    T* luma = PlaneRow<T>(f, 0, y);
+    T* cb = PlaneRow<T>(f, 1, y);
+    T* cr = PlaneRow<T>(f, 2, y);
+    const uint32_t pairs = (width + 1) / 2;
+    if (layout == InputLayout::UYVY8) {
+        constexpr uint32_t shift = sizeof(T) == 2 ? 2 : 0;
+        for (uint32_t j = 0; j < pairs; ++j) {
+            const uint8_t* s = row + 4 * size_t(j);
+            cb[j] = T(s[0] << shift), cr[j] = T(s[2] << shift);
+            luma[2 * j] = T(s[1] << shift);
+            if (2 * j + 1 < width) luma[2 * j + 1] = T(s[3] << shift);
+        }
+        return;
+    }
+    for (uint32_t x = 0; x < width; x += 6) {
+        const uint8_t* s = row + 16 * size_t(x / 6);
+        uint32_t v[12];  // Cb0 Y0 Cr0 Y1 Cb2 Y2 Cr2 Y3 Cb4 Y4 Cr4 Y5
+        for (int i = 0; i < 4; ++i) {
+            const uint32_t w = Load<uint32_t>(s + 4 * i);
+            v[3 * i] = w & 0x3ff, v[3 * i + 1] = (w >> 10) & 0x3ff, v[3 * i + 2] = (w >> 20) & 0x3ff;
+        }
+        const uint32_t n = std::min<uint32_t>(6, width - x);
+        for (uint32_t k = 0; k < n; ++k) luma[x + k] = FromTen<T>(v[2 * k + 1]);
+        for (uint32_t p = 0; p < (n + 1) / 2; ++p) {
+            cb[x / 2 + p] = FromTen<T>(v[4 * p]);
+            cr[x / 2 + p] = FromTen<T>(v[4 * p + 2]);
+        }
+    }
+}
+
+uint16_t Clamp10(long v) { return uint16_t(std::clamp<long>(v, 0, 1023)); }
+
+// 4:4:4 10-bit planes (with alpha for yuva444p10) from A,Y,U,V rows.
+void Write444(InputLayout layout, const uint8_t* row, uint32_t width, uint32_t y, AVFrame* f) {
+    uint16_t* luma = PlaneRow<uint16_t>(f, 0, y);
+    uint16_t* cb = PlaneRow<uint16_t>(f, 1, y);
+    uint16_t* cr = PlaneRow<uint16_t>(f, 2, y);
+    uint16_t* alpha = f->format == AV_PIX_FMT_YUVA444P10LE ? PlaneRow<uint16_t>(f, 3, y) : nullptr;
+    for (uint32_t x = 0; x < width; ++x) {
+        uint32_t a, l, u, v;
+        if (layout == InputLayout::AYUV16) {
+            const uint8_t* s = row + 8 * size_t(x);
+            // 16-bit codes of 8-bit values (x 257): 1020 / 65535 gives the 10-bit code (x 4).
+            auto video = [](uint32_t c) { return (c * 1020 + 32767) / 65535; };
+            a = (Load<uint16_t>(s) * 1023u + 32767) / 65535;
+            l = video(Load<uint16_t>(s + 2)), u = video(Load<uint16_t>(s + 4)), v = video(Load<uint16_t>(s + 6));
+        } else {
+            const uint8_t* s = row + 16 * size_t(x);
+            auto video = [](float c) { return Clamp10(std::lrint(c * 1020.0f)); };
+            a = Clamp10(std::lrint(Load<float>(s) * 1023.0f));
+            l = video(Load<float>(s + 4)), u = video(Load<float>(s + 8)), v = video(Load<float>(s + 12));
+        }
+        luma[x] = uint16_t(l), cb[x] = uint16_t(u), cr[x] = uint16_t(v);
+        if (alpha) alpha[x] = uint16_t(a);
+    }
+}
+
+// One RGB pixel with alpha, in 16-bit units (0 to 65535).
+struct RGBA16 {
+    uint32_t r, g, b, a;
+};
+
+RGBA16 ReadRGB(InputLayout layout, const uint8_t* row, uint32_t x) {
+    switch (layout) {
+    case InputLayout::ARGB8: {
+        const uint8_t* s = row + 4 * size_t(x);
+        return {s[1] * 257u, s[2] * 257u, s[3] * 257u, s[0] * 257u};
+    }
+    case InputLayout::BGRA8: {
+        const uint8_t* s = row + 4 * size_t(x);
+        return {s[2] * 257u, s[1] * 257u, s[0] * 257u, s[3] * 257u};
+    }
+    default: {  // ARGB16, 0 to 32768
+        const uint8_t* s = row + 8 * size_t(x);
+        auto c = [s](int i) { return std::min<uint32_t>((Load<uint16_t>(s + 2 * i) * 65535u + 16384) >> 15, 65535); };
+        return {c(1), c(2), c(3), c(0)};
+    }
+    }
+}
+
+uint8_t To8(uint32_t v16) { return uint8_t((v16 * 255 + 32767) / 65535); }
+uint16_t To10(uint32_t v16) { return uint16_t((v16 * 1023 + 32767) / 65535); }
+
+void WriteRGB(InputLayout layout, const uint8_t* row, uint32_t width, uint32_t y, AVFrame* f) {
+    if (f->format == AV_PIX_FMT_ARGB && layout == InputLayout::ARGB8) {
+        std::memcpy(PlaneRow<uint8_t>(f, 0, y), row, 4 * size_t(width));
+        return;
+    }
+    if (f->format == AV_PIX_FMT_GBRP10LE) {
+        uint16_t* g = PlaneRow<uint16_t>(f, 0, y);
+        uint16_t* b = PlaneRow<uint16_t>(f, 1, y);
+        uint16_t* r = PlaneRow<uint16_t>(f, 2, y);
+        for (uint32_t x = 0; x < width; ++x) {
+            const RGBA16 p = ReadRGB(layout, row, x);
+            r[x] = To10(p.r), g[x] = To10(p.g), b[x] = To10(p.b);
+        }
+        return;
+    }
+    uint8_t* d = PlaneRow<uint8_t>(f, 0, y);
+    const bool argb = f->format == AV_PIX_FMT_ARGB;
+    for (uint32_t x = 0; x < width; ++x) {
+        const RGBA16 p = ReadRGB(layout, row, x);
+        if (argb) *d++ = To8(p.a);
+        *d++ = To8(p.r), *d++ = To8(p.g), *d++ = To8(p.b);
+    }
+}
+
+}  // namespace
+
+uint64_t MinRowBytes(InputLayout layout, uint32_t width) {
+    switch (layout) {
+    case InputLayout::UYVY8: return 4 * ((uint64_t(width) + 1) / 2);
+    case InputLayout::V210: return 16 * ((uint64_t(width) + 5) / 6);
+    case InputLayout::ARGB8:
+    case InputLayout::BGRA8: return 4 * uint64_t(width);
+    case InputLayout::ARGB16:
+    case InputLayout::AYUV16: return 8 * uint64_t(width);
+    case InputLayout::AYUV32f: return 16 * uint64_t(width);
+    }
+    return 0;
+}
+
+bool CanWrite(InputLayout layout, AVPixelFormat format) {
+    switch (layout) {
+    case InputLayout::UYVY8:
+    case InputLayout::V210: return format == AV_PIX_FMT_YUV422P || format == AV_PIX_FMT_YUV422P10LE;
+    case InputLayout::AYUV16:
+    case InputLayout::AYUV32f: return format == AV_PIX_FMT_YUV444P10LE || format == AV_PIX_FMT_YUVA444P10LE;
+    case InputLayout::ARGB8:
+    case InputLayout::BGRA8:
+    case InputLayout::ARGB16:
+        return format == AV_PIX_FMT_ARGB || format == AV_PIX_FMT_RGB24 || format == AV_PIX_FMT_GBRP10LE;
+    }
+    return false;
+}
+
+void WriteRow(InputLayout layout, const uint8_t* row, uint32_t width, uint32_t y, AVFrame* frame) {
+    switch (layout) {
+    case InputLayout::UYVY8:
+    case InputLayout::V210:
+        if (frame->format == AV_PIX_FMT_YUV422P10LE) Write422<uint16_t>(layout, row, width, y, frame);
+        else Write422<uint8_t>(layout, row, width, y, frame);
+        return;
+    case InputLayout::AYUV16:
+    case InputLayout::AYUV32f: Write444(layout, row, width, y, frame); return;
+    case InputLayout::ARGB8:
+    case InputLayout::BGRA8:
+    case InputLayout::ARGB16: WriteRGB(layout, row, width, y, frame); return;
+    }
+}
+
+}  // namespace Pallant::detail

@@ -1,0 +1,84 @@
+// The codec library's compressors: libavcodec encoders behind the Compressor interface.
+#pragma once
+
+#include "InputRows.h"
+#include "Pallant/Compressor.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+}
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace Pallant::detail {
+
+// What a codec decides at Initialize: the encoder and how to set it up.
+struct EncoderSetup {
+    const char* encoder = nullptr;
+    AVPixelFormat pixelFormat = AV_PIX_FMT_NONE;
+    InputLayout layout = InputLayout::ARGB8;
+    std::vector<std::pair<std::string, std::string>> options;  // the encoder's private options
+    int64_t bitRate = 0;
+    int gopSize = 0;
+    bool sliceThreads = true;
+    bool interlaced = false;
+    bool topFieldFirst = true;
+    bool experimental = false;
+    AVColorPrimaries primaries = AVCOL_PRI_UNSPECIFIED;
+    AVColorTransferCharacteristic transfer = AVCOL_TRC_UNSPECIFIED;
+    AVColorSpace matrix = AVCOL_SPC_UNSPECIFIED;
+    AVColorRange range = AVCOL_RANGE_UNSPECIFIED;
+};
+
+struct InitRequest {
+    uint32_t width, height;
+    uint8_t flag;
+    const qelmediatypes::PixelFormat& format;
+    const CodecParams& params;
+};
+
+class LibraryCompressor : public Compressor {
+public:
+    explicit LibraryCompressor(uint32_t codecType) : mCodecType(codecType) {}
+    ~LibraryCompressor() override;
+
+    uint32_t GetCodecType() const override { return mCodecType; }
+    bool IsInitialized() const override;
+    qelmediatypes::PixelFormat GetInputFormat() const override;
+    int32_t Initialize(uint32_t width, uint32_t height, uint8_t flag, uint32_t count,
+                       const qelmediatypes::PixelFormat& inputFormat, const CodecParams& params) final;
+    int32_t Compress(const void* source, uint32_t size, int32_t rowBytes, void** output,
+                     uint32_t* outputSize) final;
+    int32_t End() final;
+
+    // The frame size of an initialised compressor; 0 x 0 otherwise.
+    std::pair<uint32_t, uint32_t> FrameSize() const;
+
+protected:
+    // Checks the request and fills the set-up; kCompressorOK or the reason to refuse.
+    virtual int32_t Prepare(const InitRequest& request, EncoderSetup& setup) const = 0;
+
+private:
+    void Release();
+    void WriteRows(const uint8_t* source, int64_t rowBytes);
+
+    const uint32_t mCodecType;
+    mutable std::mutex mMutex;
+    AVCodecContext* mContext = nullptr;
+    AVFrame* mFrame = nullptr;
+    AVPacket* mPacket = nullptr;
+    qelmediatypes::PixelFormat mFormat{};
+    InputLayout mLayout = InputLayout::ARGB8;
+    uint64_t mMinRowBytes = 0;
+    int64_t mNextPts = 0;
+    CompressedOutput mOutput;
+};
+
+// The library's compressor for a codec type, or null for a type it has none for.
+std::shared_ptr<Compressor> MakeLibraryCompressor(uint32_t codecType);
+
+}  // namespace Pallant::detail

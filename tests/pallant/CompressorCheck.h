@@ -1,0 +1,59 @@
+// Helpers of the compressor tests: a known picture in each host input layout, a compressor
+// run over it, and libavcodec's decoder as the outside reader.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Pallant/Compressor.h"
+
+extern "C" {
+#include <libavutil/frame.h>
+}
+
+namespace pallant_test {
+
+// A four-character code from its text, most significant character first.
+uint32_t FourCC(const char* text);
+
+// A host format by name ("v210", "VUYA", ...) with its properties.
+qelmediatypes::PixelFormat Format(const char* name);
+
+// The test picture in the row layout the compressors read for a format, top row first, rows
+// of rowBytes (at least the layout's; more leaves padding). For ProRes 4444 the VUYA-family
+// formats are written as the exporter's conversion leaves them (16-bit or float A,Y,U,V).
+struct Image {
+    uint32_t width = 0, height = 0;
+    int64_t rowBytes = 0;
+    std::vector<uint8_t> bytes;
+};
+Image MakeImage(const qelmediatypes::PixelFormat& format, uint32_t width, uint32_t height, int64_t extraRowBytes = 0);
+// The same rows stored bottom-up (the top row last in memory).
+Image FlipRows(const Image& image);
+
+// Frees a decoded frame.
+struct FrameDeleter {
+    void operator()(AVFrame* f) const { av_frame_free(&f); }
+};
+using FramePtr = std::unique_ptr<AVFrame, FrameDeleter>;
+
+// Decodes one frame with a fresh decoder ("prores", "dnxhd", "qtrle"); null on failure.
+FramePtr Decode(const char* decoder, const std::vector<uint8_t>& bytes, uint32_t width, uint32_t height,
+                int bitsPerCodedSample = 0);
+
+// The smallest per-plane PSNR of a decoded frame against the test picture made for format.
+double PSNR(const AVFrame& decoded, const qelmediatypes::PixelFormat& format);
+
+// Make, Initialize and Compress in one go; the compressed bytes, empty (with a test failure)
+// when a step fails.
+std::vector<uint8_t> CompressImage(uint32_t codecType, const Image& image, const qelmediatypes::PixelFormat& format,
+                                   uint8_t flag, const Pallant::CodecParams& params);
+
+// Compresses with an initialised compressor; empty when it fails.
+std::vector<uint8_t> CompressWith(Pallant::Compressor& codec, const void* source, uint32_t size, int32_t rowBytes);
+
+}  // namespace pallant_test
