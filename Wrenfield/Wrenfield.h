@@ -22,6 +22,7 @@
 
 namespace QT {
 class QTWriter;
+class QTImageDescription;
 }
 
 namespace Wrenfield {
@@ -108,6 +109,10 @@ public:
     zpResult UpdateExportProgress(float fraction);
     // The movie writer's steps, on the open writer.
     zpResult AddVideoTrack(QT::QTWriter& writer, uint64_t& videoTrack);
+    void AddDNxHDDescriptionExtensions(QT::QTImageDescription& description, int32_t alphaType);
+    static void SetCleanAperture(const ExportSettings& settings, QT::QTImageDescription& description);
+    // The H.26x encoder's decoder configuration, when it has one.
+    void AddH26xDecoderConfiguration(QT::QTImageDescription& description);
     zpResult AddAudioTrack(const AudioChannelLayout& layout, bool monoDiscrete, int32_t outputTrackIndex,
                            QT::QTWriter& writer, uint64_t chunkSize, std::vector<uint64_t>& audioTracks,
                            uint32_t& largestChunkBytes);

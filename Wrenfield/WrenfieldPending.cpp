@@ -25,7 +25,7 @@ int32_t Wrenfield::GetSampleTypeCode() { return 0; }
 void Wrenfield::GetAudioChannelLabels(int32_t*, int32_t& count) { count = 0; }
 
 // The movie writer's steps whose own parts come later.
-zpResult Wrenfield::AddVideoTrack(QT::QTWriter&, uint64_t&) { return kZpResultSuccess; }
+void Wrenfield::AddH26xDecoderConfiguration(QT::QTImageDescription&) {}
 zpResult Wrenfield::AddAudioTrack(const AudioChannelLayout&, bool, int32_t, QT::QTWriter&, uint64_t,
                                   std::vector<uint64_t>&, uint32_t&) {
     return kZpResultSuccess;

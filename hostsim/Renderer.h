@@ -78,10 +78,10 @@ struct RenderScript {
 
 // One accepted request as the host received it.
 struct RenderRequest {
+    ColorManagedFrameRenderRequestRecord record{};  // the plain record fills the first 48 bytes; first, so aligned
     int64_t frameTime = 0;
     int32_t index = 0;
     bool colorManaged = false;
-    ColorManagedFrameRenderRequestRecord record{};  // the plain record fills the first 48 bytes
     std::vector<uint32_t> pixelFormats;             // copied from the record's list
     int32_t kind = 0;
     uint64_t context = 0;

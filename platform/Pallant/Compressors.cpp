@@ -28,6 +28,8 @@ constexpr uint32_t Code(const char (&c)[5]) {
 
 constexpr uint32_t kMaxDimension = 16384;
 constexpr int kMaxThreads = 16;
+// Pictures smaller than this are converted on the calling thread alone.
+constexpr uint64_t kSharedRowsMinPixels = 320 * 240;
 
 struct NamedLayout {
     uint32_t name;
@@ -198,6 +200,7 @@ std::pair<uint32_t, uint32_t> LibraryCompressor::FrameSize() const {
 }
 
 void LibraryCompressor::Release() {
+    mRowPool.reset();
     av_packet_free(&mPacket);
     av_frame_free(&mFrame);
     avcodec_free_context(&mContext);
@@ -240,8 +243,9 @@ int32_t LibraryCompressor::Initialize(uint32_t width, uint32_t height, uint8_t f
     c->colorspace = s.matrix;
     c->color_range = s.range;
     // One call compresses one frame and returns it: slice threads only, never frame threads.
+    const int cores = std::clamp(int(qelcore::utility::CPUCount()), 1, kMaxThreads);
     c->thread_type = FF_THREAD_SLICE;
-    c->thread_count = s.sliceThreads ? std::clamp(int(qelcore::utility::CPUCount()), 1, kMaxThreads) : 1;
+    c->thread_count = s.sliceThreads ? cores : 1;
 
     AVDictionary* options = nullptr;
     for (const auto& [key, value] : s.options) av_dict_set(&options, key.c_str(), value.c_str(), 0);
@@ -266,6 +270,8 @@ int32_t LibraryCompressor::Initialize(uint32_t width, uint32_t height, uint8_t f
         Release();
         return kCompressorErrCodec;
     }
+    if (cores > 1 && uint64_t(width) * height >= kSharedRowsMinPixels)
+        mRowPool = std::make_unique<RowPool>(unsigned(cores));
     mFormat = inputFormat;
     mLayout = s.layout;
     mMinRowBytes = MinRowBytes(s.layout, width);
@@ -275,7 +281,11 @@ int32_t LibraryCompressor::Initialize(uint32_t width, uint32_t height, uint8_t f
 
 void LibraryCompressor::WriteRows(const uint8_t* source, int64_t rowBytes) {
     const uint32_t width = uint32_t(mContext->width), height = uint32_t(mContext->height);
-    for (uint32_t y = 0; y < height; ++y) WriteRow(mLayout, source + int64_t(y) * rowBytes, width, y, mFrame);
+    auto rows = [&](uint32_t first, uint32_t end) {
+        for (uint32_t y = first; y < end; ++y) WriteRow(mLayout, source + int64_t(y) * rowBytes, width, y, mFrame);
+    };
+    if (mRowPool) mRowPool->Run(height, rows);
+    else rows(0, height);
 }
 
 int32_t LibraryCompressor::Compress(const void* source, uint32_t size, int32_t rowBytes, void** output,

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "InputRows.h"
+#include "RowPool.h"
 #include "Pallant/Compressor.h"
 
 extern "C" {
@@ -71,6 +72,7 @@ private:
     AVCodecContext* mContext = nullptr;
     AVFrame* mFrame = nullptr;
     AVPacket* mPacket = nullptr;
+    std::unique_ptr<RowPool> mRowPool;  // for pictures worth sharing out
     qelmediatypes::PixelFormat mFormat{};
     InputLayout mLayout = InputLayout::ARGB8;
     uint64_t mMinRowBytes = 0;

@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <dlfcn.h>
 
 #include <atomic>
@@ -345,10 +347,13 @@ TEST_F(WriteMovieTest, ClosingWritesTheTimecodeSampleThenAlphaAndFieldUserData) 
         x->mMatteColor = c.matte;
         EXPECT_EQ(x->WriteMovie(), 0);
 
-        std::vector<std::string> expected{"Open", "AddTrackReference", "GetDuration", "AddSample"};
+        // The closing steps, after the writer was opened and its tracks set up.
+        std::vector<std::string> expected{"GetDuration", "AddSample"};
         if (!c.alfa.empty()) expected.push_back("AddMovieUserData");
         expected.insert(expected.end(), {"AddMovieUserData", "Finish"});
-        EXPECT_EQ(Ops(), expected);
+        const std::vector<std::string> ops = Ops();
+        const auto closing = std::find(ops.begin(), ops.end(), "GetDuration");
+        EXPECT_EQ(std::vector<std::string>(closing, ops.end()), expected);
 
         const auto sample = S().Of("AddSample");
         ASSERT_EQ(sample.size(), 1u);

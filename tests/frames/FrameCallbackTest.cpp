@@ -235,17 +235,22 @@ TEST_F(FrameCallback, TraceBlocksOpenWithTheRequestAndCloseWithItsCallback) {
     EXPECT_EQ(qelcore::testing::TraceBlockProviderLevel(Wrenfield::kMakeProResCompressedFrameBlockProvider), 60);
     EXPECT_EQ(qelcore::testing::TraceBlockProviderLevel(Wrenfield::kPreProcessProResFrameBlockProvider), 60);
 
+    using qelcore::testing::ClosedTraceBlockCount;
+    const size_t openBefore = qelcore::testing::OpenTraceBlocks().size();
+    const size_t callbacksBefore = ClosedTraceBlockCount(Wrenfield::kGetFrameCallbackBlockProvider);
+    const size_t requestsBefore = ClosedTraceBlockCount(Wrenfield::kHostFrameRenderBlockProvider);
     ASSERT_EQ(e.object->RequestMoreFrames(), 0);
     std::vector<qelcore::testing::TraceBlock> open = qelcore::testing::OpenTraceBlocks();
-    ASSERT_EQ(open.size(), 8u);
-    EXPECT_EQ(open[2].provider, Wrenfield::kHostFrameRenderBlockProvider);
-    EXPECT_EQ(open[2].name, "HostFrameRender");
-    EXPECT_EQ(open[2].number, 2);
+    ASSERT_EQ(open.size(), openBefore + 8);
+    const qelcore::testing::TraceBlock& third = open[openBefore + 2];
+    EXPECT_EQ(third.provider, Wrenfield::kHostFrameRenderBlockProvider);
+    EXPECT_EQ(third.name, "HostFrameRender");
+    EXPECT_EQ(third.number, 2);
     e.Renderer()->Resume();
     ASSERT_TRUE(e.Renderer()->WaitUntilIdle(std::chrono::seconds(30)));
-    EXPECT_TRUE(qelcore::testing::OpenTraceBlocks().empty());
-    EXPECT_EQ(qelcore::testing::ClosedTraceBlockCount(Wrenfield::kGetFrameCallbackBlockProvider), 8u);
-    EXPECT_EQ(qelcore::testing::ClosedTraceBlockCount(Wrenfield::kHostFrameRenderBlockProvider), 8u);
+    EXPECT_EQ(qelcore::testing::OpenTraceBlocks().size(), openBefore);
+    EXPECT_EQ(ClosedTraceBlockCount(Wrenfield::kGetFrameCallbackBlockProvider), callbacksBefore + 8);
+    EXPECT_EQ(ClosedTraceBlockCount(Wrenfield::kHostFrameRenderBlockProvider), requestsBefore + 8);
 }
 
 }  // namespace

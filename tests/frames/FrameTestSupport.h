@@ -131,6 +131,7 @@ public:
                 break;
             }
         }
+        if (result == 0 && o.HasAsyncError()) result = o.mFirstError;  // the stored error is the result
         return written;
     }
     // The export's wait before it releases the renderer, bounded.

@@ -36,15 +36,21 @@ bool IsRGB(Layout l) { return l == Layout::ARGB8 || l == Layout::BGRA8 || l == L
 // The picture: smooth ramps and waves, with rows that all differ (a flip shows).
 struct Reference {
     uint32_t w, h;
+    std::vector<int> cb, cr, b8;  // by x, by y, by x + y
+
+    Reference(uint32_t width, uint32_t height) : w(width), h(height), cb(width), cr(height), b8(width + height) {
+        constexpr double kTurn = 2 * std::numbers::pi;
+        for (uint32_t x = 0; x < w; ++x) cb[x] = 512 + int(std::lround(300 * std::sin(kTurn * x / w)));
+        for (uint32_t y = 0; y < h; ++y) cr[y] = 512 + int(std::lround(300 * std::cos(kTurn * y / h)));
+        for (uint32_t s = 0; s < w + h; ++s) b8[s] = 128 + int(std::lround(100 * std::sin(kTurn * s / w)));
+    }
     int Y(uint32_t x, uint32_t y) const { return int(64 + 876 * (x + 2 * y) / (w + 2 * h - 3)); }
-    int Cb(uint32_t x, uint32_t) const { return 512 + int(std::lround(300 * std::sin(2 * std::numbers::pi * x / w))); }
-    int Cr(uint32_t, uint32_t y) const { return 512 + int(std::lround(300 * std::cos(2 * std::numbers::pi * y / h))); }
+    int Cb(uint32_t x, uint32_t) const { return cb[x]; }
+    int Cr(uint32_t, uint32_t y) const { return cr[y]; }
     int A(uint32_t x, uint32_t y) const { return int(1023 * (x + y) / (w + h - 2)); }
     int R8(uint32_t x, uint32_t) const { return int(255 * x / (w - 1)); }
     int G8(uint32_t, uint32_t y) const { return int(255 * y / (h - 1)); }
-    int B8(uint32_t x, uint32_t y) const {
-        return 128 + int(std::lround(100 * std::sin(2 * std::numbers::pi * (x + y) / w)));
-    }
+    int B8(uint32_t x, uint32_t y) const { return b8[x + y]; }
     int A8(uint32_t x, uint32_t y) const { return int(255 * (x + y) / (w + h - 2)); }
 };
 
@@ -128,12 +134,16 @@ enum class Channel { Y, Cb, Cr, A, R, G, B };
 int Expected(Layout l, const Reference& r, Channel c, uint32_t x, uint32_t y, int bits) {
     if (IsRGB(l)) {
         const int v8 = c == Channel::R ? r.R8(x, y) : c == Channel::G ? r.G8(x, y) : c == Channel::B ? r.B8(x, y) : r.A8(x, y);
-        return bits == 8 ? v8 : int(std::lround(v8 * 1023.0 / 255));
+        return bits == 8 ? v8 : (v8 * 1023 + 127) / 255;
     }
-    if (c == Channel::A) return IsEightBit(l) ? int(std::lround((r.A(x, y) >> 2) * 1023.0 / 255)) : r.A(x, y);
-    int v10 = c == Channel::Y ? r.Y(x, y) : c == Channel::Cb ? r.Cb(x, y) : r.Cr(x, y);
-    if (IsEightBit(l)) v10 = (v10 >> 2) << 2;
-    return bits == 8 ? std::min((v10 + 2) >> 2, 255) : v10;
+    int v10;
+    if (c == Channel::A) {
+        v10 = IsEightBit(l) ? ((r.A(x, y) >> 2) * 1023 + 127) / 255 : r.A(x, y);
+    } else {
+        v10 = c == Channel::Y ? r.Y(x, y) : c == Channel::Cb ? r.Cb(x, y) : r.Cr(x, y);
+        if (IsEightBit(l)) v10 = (v10 >> 2) << 2;
+    }
+    return bits == 8 ? std::min((v10 + 2) >> 2, 255) : bits == 12 ? v10 << 2 : v10;
 }
 
 struct PlaneView {
@@ -186,7 +196,7 @@ Image MakeImage(const qelmediatypes::PixelFormat& format, uint32_t width, uint32
     const Layout l = LayoutOf(format);
     Image image{width, height, LayoutRowBytes(l, width) + extraRowBytes, {}};
     image.bytes.assign(size_t(image.rowBytes) * height, 0xA5);
-    const Reference r{width, height};
+    const Reference r(width, height);
     for (uint32_t y = 0; y < height; ++y) WriteRow(l, r, y, image.bytes.data() + size_t(y) * size_t(image.rowBytes));
     return image;
 }
@@ -200,12 +210,13 @@ Image FlipRows(const Image& image) {
 }
 
 FramePtr Decode(const char* decoder, const std::vector<uint8_t>& bytes, uint32_t width, uint32_t height,
-                int bitsPerCodedSample) {
+                int bitsPerCodedSample, uint32_t codecTag) {
     const AVCodec* codec = avcodec_find_decoder_by_name(decoder);
     if (!codec || bytes.empty()) return nullptr;
     AVCodecContext* ctx = avcodec_alloc_context3(codec);
     ctx->width = int(width), ctx->height = int(height);
     ctx->bits_per_coded_sample = bitsPerCodedSample;
+    ctx->codec_tag = __builtin_bswap32(codecTag);  // libavcodec keeps tags in memory order
     ctx->thread_count = 1;
     FramePtr frame(av_frame_alloc());
     AVPacket* pkt = av_packet_alloc();
@@ -222,7 +233,7 @@ FramePtr Decode(const char* decoder, const std::vector<uint8_t>& bytes, uint32_t
 
 double PSNR(const AVFrame& f, const qelmediatypes::PixelFormat& format) {
     const Layout l = LayoutOf(format);
-    const Reference r{uint32_t(f.width), uint32_t(f.height)};
+    const Reference r(uint32_t(f.width), uint32_t(f.height));
     std::vector<PlaneView> views;
     int bits = 10;
     switch (f.format) {
@@ -232,8 +243,11 @@ double PSNR(const AVFrame& f, const qelmediatypes::PixelFormat& format) {
         views = {{Channel::Y, 0, 0, step, 1}, {Channel::Cb, 1, 0, step, 2}, {Channel::Cr, 2, 0, step, 2}};
         break;
     }
+    case AV_PIX_FMT_YUVA444P12LE:
     case AV_PIX_FMT_YUVA444P10LE: views.push_back({Channel::A, 3, 0, 2, 1}); [[fallthrough]];
+    case AV_PIX_FMT_YUV444P12LE:
     case AV_PIX_FMT_YUV444P10LE:
+        if (f.format == AV_PIX_FMT_YUV444P12LE || f.format == AV_PIX_FMT_YUVA444P12LE) bits = 12;
         views.insert(views.end(), {{Channel::Y, 0, 0, 2, 1}, {Channel::Cb, 1, 0, 2, 1}, {Channel::Cr, 2, 0, 2, 1}});
         break;
     case AV_PIX_FMT_GBRP10LE: views = {{Channel::G, 0, 0, 2, 1}, {Channel::B, 1, 0, 2, 1}, {Channel::R, 2, 0, 2, 1}}; break;

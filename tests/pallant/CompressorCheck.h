@@ -42,8 +42,10 @@ struct FrameDeleter {
 using FramePtr = std::unique_ptr<AVFrame, FrameDeleter>;
 
 // Decodes one frame with a fresh decoder ("prores", "dnxhd", "qtrle"); null on failure.
+// bitsPerCodedSample and codecTag (a four-character code) are what a movie's sample
+// description would tell the decoder.
 FramePtr Decode(const char* decoder, const std::vector<uint8_t>& bytes, uint32_t width, uint32_t height,
-                int bitsPerCodedSample = 0);
+                int bitsPerCodedSample = 0, uint32_t codecTag = 0);
 
 // The smallest per-plane PSNR of a decoded frame against the test picture made for format.
 double PSNR(const AVFrame& decoded, const qelmediatypes::PixelFormat& format);

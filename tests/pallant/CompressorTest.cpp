@@ -17,25 +17,43 @@ namespace {
 using Pallant::CodecFactory;
 using qelmediatypes::PixelFormat;
 
-// Writes one movie with one single-sample video track per frame and probes it.
+// Writes the frames as single-sample video tracks of movies small enough for ffprobe to find
+// every stream, and answers what ffprobe says of each frame.
 struct TrackFrame {
     uint32_t code;  // the sample-description code
     uint32_t width, height;
     int32_t depth;
     std::vector<uint8_t> bytes;
 };
+struct ProbedStream {
+    std::string codec, profile, tag, pixelFormat;
+};
 
 class CompressorMovieTest : public scrivel_test::MovieTest {
 protected:
-    scrivel_test::Probe WriteAndProbe(const std::vector<TrackFrame>& frames) {
-        auto writer = OpenWriter("frames.mov", 2997);
-        for (const TrackFrame& f : frames) {
-            const uint64_t track = scrivel_test::AddVideoTrack(*writer, f.code, int32_t(f.width), int32_t(f.height),
-                                                               f.depth, 2997);
-            EXPECT_EQ(writer->AddSample(track, f.bytes.data(), f.bytes.size(), 1, 100, 0, 0, 0), 0);
+    std::vector<ProbedStream> WriteAndProbe(const std::vector<TrackFrame>& frames) {
+        std::vector<ProbedStream> streams;
+        for (size_t first = 0; first < frames.size();) {
+            const std::string name = "frames" + std::to_string(first) + ".mov";
+            auto writer = OpenWriter(name, 2997);
+            size_t bytes = 0, end = first;
+            for (; end < frames.size() && (end == first || bytes + frames[end].bytes.size() < (4u << 20)); ++end) {
+                const TrackFrame& f = frames[end];
+                const uint64_t track = scrivel_test::AddVideoTrack(*writer, f.code, int32_t(f.width),
+                                                                   int32_t(f.height), f.depth, 2997);
+                EXPECT_EQ(writer->AddSample(track, f.bytes.data(), f.bytes.size(), 1, 100, 0, 0, 0), 0);
+                bytes += f.bytes.size();
+            }
+            EXPECT_EQ(writer->Finish(), 0);
+            const scrivel_test::Probe probe = scrivel_test::ProbeMovie(PathOf(name));
+            for (int i = 0; i < int(end - first); ++i)
+                streams.push_back({scrivel_test::StreamValue(probe, i, "codec_name"),
+                                   scrivel_test::StreamValue(probe, i, "profile"),
+                                   scrivel_test::StreamValue(probe, i, "codec_tag_string"),
+                                   scrivel_test::StreamValue(probe, i, "pix_fmt")});
+            first = end;
         }
-        EXPECT_EQ(writer->Finish(), 0);
-        return scrivel_test::ProbeMovie(PathOf("frames.mov"));
+        return streams;
     }
 };
 
@@ -44,22 +62,22 @@ struct ProResCase {
     const char* format;
     uint8_t alpha;
     const char* profile;  // as ffprobe names it
-    AVPixelFormat decoded;
+    AVPixelFormat decoded;  // what libavcodec decodes it to
     uint16_t primaries, transfer, matrix;
     double minPSNR;
 };
 
 TEST_F(CompressorMovieTest, EveryProResFlavourDecodesToThePicture) {
     const ProResCase cases[] = {
-        {"apco", "uyv7", 0, "Proxy", AV_PIX_FMT_YUV422P10LE, 1, 1, 1, 30},
-        {"apcs", "v211", 0, "LT", AV_PIX_FMT_YUV422P10LE, 1, 1, 1, 35},
-        {"apcn", "uyvy", 1, "Standard", AV_PIX_FMT_YUV422P10LE, 6, 6, 6, 40},
-        {"apch", "v210", 0, "HQ", AV_PIX_FMT_YUV422P10LE, 9, 16, 9, 40},
-        {"ap4h", "VUYA", 1, "4444", AV_PIX_FMT_YUVA444P10LE, 1, 1, 1, 40},
-        {"ap4h", "vuyx", 1, "4444", AV_PIX_FMT_YUV444P10LE, 1, 1, 1, 40},
-        {"ap4x", "vUYa", 1, "XQ", AV_PIX_FMT_YUVA444P10LE, 9, 18, 9, 40},
-        {"ap4x", "VUyx", 0, "XQ", AV_PIX_FMT_YUV444P10LE, 9, 18, 9, 40},
-        {"ap4x", "VUya", 0, "XQ", AV_PIX_FMT_YUV444P10LE, 9, 18, 9, 40},  // alpha not asked for
+        {"apco", "uyv7", 0, "Proxy", AV_PIX_FMT_YUV422P10LE, 1, 1, 1, 45},
+        {"apcs", "v211", 0, "LT", AV_PIX_FMT_YUV422P10LE, 1, 1, 1, 55},
+        {"apcn", "uyvy", 1, "Standard", AV_PIX_FMT_YUV422P10LE, 6, 6, 6, 55},
+        {"apch", "v210", 0, "HQ", AV_PIX_FMT_YUV422P10LE, 9, 16, 9, 60},
+        {"ap4h", "VUYA", 1, "4444", AV_PIX_FMT_YUVA444P12LE, 1, 1, 1, 60},
+        {"ap4h", "vuyx", 1, "4444", AV_PIX_FMT_YUV444P12LE, 1, 1, 1, 60},
+        {"ap4x", "vUYa", 1, "XQ", AV_PIX_FMT_YUVA444P12LE, 9, 18, 9, 60},
+        {"ap4x", "VUyx", 0, "XQ", AV_PIX_FMT_YUV444P12LE, 9, 18, 9, 60},
+        {"ap4x", "VUya", 0, "XQ", AV_PIX_FMT_YUV444P12LE, 9, 18, 9, 60},  // alpha not asked for
     };
     constexpr uint32_t w = 64, h = 48;
     std::vector<TrackFrame> frames;
@@ -69,7 +87,7 @@ TEST_F(CompressorMovieTest, EveryProResFlavourDecodesToThePicture) {
         const std::vector<uint8_t> bytes =
             CompressImage(FourCC(c.code), MakeImage(format, w, h), format, c.alpha,
                           Pallant::MakeProResCompressorParams(0, c.primaries, c.transfer, c.matrix));
-        const FramePtr frame = Decode("prores", bytes, w, h);
+        const FramePtr frame = Decode("prores", bytes, w, h, 0, FourCC(c.code));
         ASSERT_TRUE(frame);
         EXPECT_EQ(frame->format, c.decoded);
         EXPECT_GE(PSNR(*frame, format), c.minPSNR);
@@ -79,11 +97,12 @@ TEST_F(CompressorMovieTest, EveryProResFlavourDecodesToThePicture) {
         EXPECT_EQ(frame->colorspace, c.matrix);
         frames.push_back({FourCC(c.code), w, h, c.alpha ? 32 : 24, bytes});
     }
-    const scrivel_test::Probe probe = WriteAndProbe(frames);
-    for (size_t i = 0; i < std::size(cases); ++i) {
-        EXPECT_EQ(scrivel_test::StreamValue(probe, int(i), "codec_name"), "prores") << i;
-        EXPECT_EQ(scrivel_test::StreamValue(probe, int(i), "profile"), cases[i].profile) << i;
-        EXPECT_EQ(scrivel_test::StreamValue(probe, int(i), "codec_tag_string"), cases[i].code) << i;
+    const std::vector<ProbedStream> streams = WriteAndProbe(frames);
+    ASSERT_EQ(streams.size(), std::size(cases));
+    for (size_t i = 0; i < streams.size(); ++i) {
+        EXPECT_EQ(streams[i].codec, "prores") << i;
+        EXPECT_EQ(streams[i].profile, cases[i].profile) << i;
+        EXPECT_EQ(streams[i].tag, cases[i].code) << i;
     }
 }
 
@@ -93,7 +112,7 @@ TEST(ProResCompressor, InterlacedFramesKeepTheirFieldOrder) {
         const PixelFormat format = Format("v211");
         const std::vector<uint8_t> bytes = CompressImage(FourCC("apcn"), MakeImage(format, 64, 48), format, 0,
                                                          Pallant::MakeProResCompressorParams(fieldType, 1, 1, 1));
-        const FramePtr frame = Decode("prores", bytes, 64, 48);
+        const FramePtr frame = Decode("prores", bytes, 64, 48, 0, FourCC("apcn"));
         ASSERT_TRUE(frame);
         EXPECT_EQ(frame->interlaced_frame, 1);
         EXPECT_EQ(frame->top_field_first, fieldType == 1 ? 1 : 0);
@@ -101,39 +120,48 @@ TEST(ProResCompressor, InterlacedFramesKeepTheirFieldOrder) {
     }
 }
 
-// Every compression of the table: its own compression id in the frame header, its profile
-// for ffprobe, the picture back within a bound.
-TEST_F(CompressorMovieTest, EveryDNxCompressionDecodesToThePicture) {
-    uint32_t count = 0;
-    const Pallant::DNxHDCompressionInfo* infos = Pallant::GetAllCompressionInfos(&count);
-    std::vector<TrackFrame> frames;
-    std::vector<std::string> profiles;
-    for (uint32_t i = 0; i < count; ++i) {
-        const uint32_t id = infos[i].compressionID;
-        SCOPED_TRACE(id);
-        const bool dnxhr = Pallant::IsDNxHR(id);
-        // DNxHR takes any size; 4:4:4 even an odd width.
-        const uint32_t w = dnxhr ? (Pallant::IsDNxHR_444(id) ? 257 : 256) : Pallant::GetWidth(id);
-        const uint32_t h = dnxhr ? 120 : Pallant::GetHeight(id);
-        const PixelFormat format = Pallant::GetPreferredPixelFormat(id, 0);
-        const std::vector<uint8_t> bytes = CompressImage(FourCC("dnhd"), MakeImage(format, w, h), format, 1,
-                                                         Pallant::MakeDNxHDCodecParams(format, id, 0, 0));
-        ASSERT_GT(bytes.size(), 0x2Cu);
-        EXPECT_EQ(uint32_t(bytes[0x28]) << 24 | uint32_t(bytes[0x29]) << 16 | uint32_t(bytes[0x2A]) << 8 | bytes[0x2B], id);
-        const FramePtr frame = Decode("dnxhd", bytes, w, h);
-        ASSERT_TRUE(frame);
-        EXPECT_EQ(frame->interlaced_frame, Pallant::IsProgressive(id) ? 0 : 1);
-        EXPECT_GE(PSNR(*frame, format), Pallant::GetVideoBitDepth(id) == 10 ? 40 : 34);
-        frames.push_back({FourCC(dnxhr ? "AVdh" : "AVdn"), w, h, 24, bytes});
-        const char* const kDNxHR[] = {"DNXHR 444", "DNXHR HQX", "DNXHR HQ", "DNXHR SQ", "DNXHR LB"};
-        profiles.push_back(dnxhr ? kDNxHR[id - 1270] : "DNXHD");
+// Every compression of the table, DNxHD or DNxHR: its own compression id in the frame
+// header, its profile for ffprobe, the picture back within a bound.
+class DNxMovieTest : public CompressorMovieTest {
+protected:
+    void CheckCompressions(bool dnxhr) {
+        uint32_t count = 0;
+        const Pallant::DNxHDCompressionInfo* infos = Pallant::GetAllCompressionInfos(&count);
+        std::vector<TrackFrame> frames;
+        std::vector<std::string> profiles;
+        for (uint32_t i = 0; i < count; ++i) {
+            const uint32_t id = infos[i].compressionID;
+            if (Pallant::IsDNxHR(id) != dnxhr) continue;
+            SCOPED_TRACE(id);
+            // DNxHR takes any size; 4:4:4 even an odd width.
+            const uint32_t w = dnxhr ? (Pallant::IsDNxHR_444(id) ? 257 : 256) : Pallant::GetWidth(id);
+            const uint32_t h = dnxhr ? 120 : Pallant::GetHeight(id);
+            const PixelFormat format = Pallant::GetPreferredPixelFormat(id, 0);
+            const std::vector<uint8_t> bytes = CompressImage(FourCC("dnhd"), MakeImage(format, w, h), format, 1,
+                                                             Pallant::MakeDNxHDCodecParams(format, id, 0, 0));
+            ASSERT_GT(bytes.size(), 0x2Cu);
+            EXPECT_EQ(uint32_t(bytes[0x28]) << 24 | uint32_t(bytes[0x29]) << 16 | uint32_t(bytes[0x2A]) << 8 | bytes[0x2B],
+                      id);
+            const FramePtr frame = Decode("dnxhd", bytes, w, h);
+            ASSERT_TRUE(frame);
+            EXPECT_EQ(frame->interlaced_frame, Pallant::IsProgressive(id) ? 0 : 1);
+            EXPECT_GE(PSNR(*frame, format), Pallant::GetVideoBitDepth(id) == 10 ? 55 : 50);
+            frames.push_back({FourCC(dnxhr ? "AVdh" : "AVdn"), w, h, 24, bytes});
+            const char* const kDNxHR[] = {"DNXHR 444", "DNXHR HQX", "DNXHR HQ", "DNXHR SQ", "DNXHR LB"};
+            profiles.push_back(dnxhr ? kDNxHR[id - 1270] : "DNXHD");
+        }
+        ASSERT_FALSE(frames.empty());
+        const std::vector<ProbedStream> streams = WriteAndProbe(frames);
+        ASSERT_EQ(streams.size(), frames.size());
+        for (size_t i = 0; i < streams.size(); ++i) {
+            EXPECT_EQ(streams[i].codec, "dnxhd") << i;
+            EXPECT_EQ(streams[i].profile, profiles[i]) << i;
+        }
     }
-    const scrivel_test::Probe probe = WriteAndProbe(frames);
-    for (size_t i = 0; i < frames.size(); ++i) {
-        EXPECT_EQ(scrivel_test::StreamValue(probe, int(i), "codec_name"), "dnxhd") << i;
-        EXPECT_EQ(scrivel_test::StreamValue(probe, int(i), "profile"), profiles[i]) << i;
-    }
-}
+};
+
+TEST_F(DNxMovieTest, EveryDNxHDCompressionDecodesToThePicture) { CheckCompressions(false); }
+TEST_F(DNxMovieTest, EveryDNxHRCompressionDecodesToThePicture) { CheckCompressions(true); }
 
 // Animation is lossless; every frame is a key frame that decodes on its own.
 TEST_F(CompressorMovieTest, AnimationFramesAreLosslessKeyFrames) {
@@ -162,10 +190,11 @@ TEST_F(CompressorMovieTest, AnimationFramesAreLosslessKeyFrames) {
         EXPECT_EQ(PSNR(*frame, format), 99.0) << "exact";
         frames.push_back({FourCC("rle "), 40, 30, c.depth, bytes});
     }
-    const scrivel_test::Probe probe = WriteAndProbe(frames);
-    for (size_t i = 0; i < frames.size(); ++i) {
-        EXPECT_EQ(scrivel_test::StreamValue(probe, int(i), "codec_name"), "qtrle") << i;
-        EXPECT_EQ(scrivel_test::StreamValue(probe, int(i), "pix_fmt"), i ? "argb" : "rgb24") << i;
+    const std::vector<ProbedStream> streams = WriteAndProbe(frames);
+    ASSERT_EQ(streams.size(), frames.size());
+    for (size_t i = 0; i < streams.size(); ++i) {
+        EXPECT_EQ(streams[i].codec, "qtrle") << i;
+        EXPECT_EQ(streams[i].pixelFormat, i ? "argb" : "rgb24") << i;
     }
 }
 

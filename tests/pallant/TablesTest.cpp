@@ -96,8 +96,8 @@ TEST(ProResTargetFrameSize, FollowsFlavourAndFrameSize) {
         EXPECT_EQ(Pallant::GetProResTargetFrameSize(codec, &bytes), Pallant::kCompressorOK);
         return bytes;
     };
-    // 220 Mb/s at 29.97 frames a second.
-    EXPECT_NEAR(target("apch", 1920, 1080), 220e6 / 8 / 29.97, 1);
+    // 220 Mb/s at 30000/1001 frames a second.
+    EXPECT_NEAR(target("apch", 1920, 1080), 220e6 / 8 * 1001 / 30000, 1);
     uint32_t previous = 0;
     for (const char* code : {"apco", "apcs", "apcn", "apch", "ap4h", "ap4x"}) {
         const uint32_t bytes = target(code, 1280, 720);

@@ -1,0 +1,48 @@
+// Worker threads that share the rows of one picture, kept for the life of a compressor so a
+// compress call starts no threads and allocates nothing.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace Pallant::detail {
+
+class RowPool {
+public:
+    // threads: how many run a job, the caller of Run included.
+    explicit RowPool(unsigned threads);
+    ~RowPool();
+    RowPool(const RowPool&) = delete;
+    RowPool& operator=(const RowPool&) = delete;
+
+    // Calls work(first, end) over bands of [0, count) on the workers and the caller; returns
+    // once every band is done. One Run at a time.
+    template <class Work>
+    void Run(uint32_t count, Work& work) {
+        RunBands(count, [](void* w, uint32_t first, uint32_t end) { (*static_cast<Work*>(w))(first, end); }, &work);
+    }
+
+private:
+    using BandFunction = void (*)(void* context, uint32_t first, uint32_t end);
+    void RunBands(uint32_t count, BandFunction function, void* context);
+    void DoBands();
+    void WorkerLoop();
+
+    std::vector<std::thread> mWorkers;
+    std::mutex mMutex;
+    std::condition_variable mWake, mDone;
+    uint64_t mGeneration = 0;
+    uint32_t mBusyWorkers = 0;
+    bool mStop = false;
+    // The current job.
+    BandFunction mFunction = nullptr;
+    void* mContext = nullptr;
+    uint32_t mCount = 0, mBand = 1, mBands = 0;
+    std::atomic<uint32_t> mNextBand{0};
+};
+
+}  // namespace Pallant::detail
