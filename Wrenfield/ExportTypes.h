@@ -1,6 +1,7 @@
 // Records of one export that several steps share. Each is completed by the step that owns it.
 #pragma once
 
+#include "Gravis/BinaryData.h"
 #include "Quillet/VideoFrame.h"
 #include "qelcore/RefCounted.h"
 #include "qelmediatypes/PixelAspectRatio.h"
@@ -73,16 +74,16 @@ struct H26xFrameEntry {
     void* frameBuffer = nullptr;  // the host's frame buffer handle
 };
 
+// A sequence marker as the chapter track needs it, in the order the host walks the markers.
 struct MarkerRecord {
-    int64_t start = 0;
-    int64_t duration = 0;
-    std::u16string name;
+    int64_t start = 0;           // ticks
+    std::u16string chapterName;  // empty: the marker is no chapter
 };
 
+// The CEA-608 caption data of one time, in the order the host gives it (ascending time).
 struct CaptionEntry {
-    int64_t start = 0;
-    int64_t duration = 0;
-    std::u16string text;
+    int64_t time = 0;      // ticks
+    GV::BinaryData bytes;  // as the host delivered them: byte pairs of field 1, then field 2
 };
 
 struct SmartRenderSegment {

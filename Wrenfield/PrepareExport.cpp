@@ -1,5 +1,6 @@
 // The export's settings, read once from the request and the export parameters.
 #include "DebugSettings.h"
+#include "FramePipeline.h"
 #include "KMX/KMX.h"
 #include "ParamUtils.h"
 #include "RenderPixelFormat.h"
@@ -17,23 +18,6 @@ namespace Wrenfield {
 namespace {
 
 constexpr int64_t kTicksPerSecond = 254016000000;
-
-// The 32-bit value whose bytes, lowest address first, are '@' and the code's last three
-// characters: the pixel format of a frame that arrives compressed in that codec.
-constexpr uint32_t CompressedFrameFormat(uint32_t code) {
-    return uint32_t('@') | (((code >> 16) & 0xFF) << 8) | (((code >> 8) & 0xFF) << 16) | ((code & 0xFF) << 24);
-}
-
-bool IsDNxCode(uint32_t code) {
-    return code == FourCC("AVdn") || code == FourCC("AVdh") || code == FourCC("@Vdn") || code == FourCC("@Vdh");
-}
-
-bool IsProResCode(uint32_t code) {
-    for (uint32_t c : {FourCC("apch"), FourCC("apcn"), FourCC("apco"), FourCC("apcs"), FourCC("ap4h"),
-                       FourCC("ap4x"), FourCC("aprh"), FourCC("aprn")})
-        if (code == c) return true;
-    return false;
-}
 
 }  // namespace
 
@@ -144,16 +128,16 @@ void Wrenfield::PrepareExport() {
         if (const uint32_t uncompressed = GetUncompressedRenderFormat(*this, code, s.height)) {
             s.callbackPixelFormat = uncompressed;
             s.frameProcessing = 1;
-        } else if (IsDNxCode(code) || (code == FourCC("rle ") && IsAnimationNativeEncoderEnabled())) {
-            if (IsDNxCode(code) && mDNxParamHelper.IsDNxHR(mDNxParamHelper.GetCompressionID(id, 0, mExportParamSuite)))
+        } else if (IsDNxHDFourCC(code) || (code == FourCC("rle ") && IsAnimationNativeEncoderEnabled())) {
+            if (IsDNxHDFourCC(code) && mDNxParamHelper.IsDNxHR(mDNxParamHelper.GetCompressionID(id, 0, mExportParamSuite)))
                 s.videoCodec = FourCC("AVdh");
-            s.callbackPixelFormat = CompressedFrameFormat(s.videoCodec);
+            s.callbackPixelFormat = CompressedFrameFormatName(s.videoCodec);
             s.frameProcessing = 1;
         } else if (code == FourCC("CFHD")) {
             s.callbackPixelFormat = s.bitDepthCode == 2 ? 0x59464340u : 0x48464340u;  // '@CFY', '@CFH'
             s.frameProcessing = 1;
-        } else if (IsProResCode(code)) {
-            s.callbackPixelFormat = CompressedFrameFormat(code);
+        } else if (IsProResFourCC(code)) {
+            s.callbackPixelFormat = CompressedFrameFormatName(code);
             s.frameProcessing = 1;
             SetColorCodes();
         } else if (IsH26xCodec(code)) {

@@ -1,6 +1,7 @@
 #include "RenderPixelFormat.h"
 
 #include "DebugSettings.h"
+#include "FramePipeline.h"
 #include "Gravis/PixelFormats.h"
 #include "ParamUtils.h"
 #include "PixelFormatUtils.h"
@@ -12,10 +13,6 @@ namespace Wrenfield {
 namespace {
 
 using qelmediatypes::PixelFormatPair;
-
-bool IsDNxCode(uint32_t code) {
-    return code == FourCC("AVdn") || code == FourCC("AVdh") || code == FourCC("@Vdn") || code == FourCC("@Vdh");
-}
 
 bool IsProResCode(uint32_t code) {
     return code == FourCC("apco") || code == FourCC("apcs") || code == FourCC("apcn") || code == FourCC("apch") ||
@@ -34,7 +31,7 @@ PixelFormatPair GetRenderPixelFormat(const Wrenfield& exporter, uint32_t code, i
                                      int32_t height) {
     // The DNx family takes the format of its compression, which its parameter helper knows;
     // until it does, no format.
-    if (IsDNxCode(code)) return qelmediatypes::kPixelFormatPair_Invalid;
+    if (IsDNxHDFourCC(code)) return qelmediatypes::kPixelFormatPair_Invalid;
     if (code == FourCC("rle ") && IsAnimationNativeEncoderEnabled()) return {0x62677261, 0x82120};
     if (code == FourCC("CFHD")) return GetCineFormRenderPixelFormat(choice, deep, height);
     if (IsProResCode(code)) {

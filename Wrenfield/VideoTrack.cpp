@@ -1,4 +1,5 @@
 // The video track and its sample description.
+#include "FramePipeline.h"
 #include "ParamUtils.h"
 #include "Pallant/DNxHD.h"
 #include "Scrivel/QTWriter.h"
@@ -11,17 +12,6 @@
 namespace Wrenfield {
 
 namespace {
-
-bool IsProResDescriptionCode(uint32_t code) {
-    for (uint32_t c : {FourCC("apch"), FourCC("apcn"), FourCC("apco"), FourCC("apcs"), FourCC("ap4h"),
-                       FourCC("ap4x"), FourCC("aprh"), FourCC("aprn")})
-        if (code == c) return true;
-    return false;
-}
-
-bool IsDNxDescriptionCode(uint32_t code) {
-    return code == FourCC("AVdn") || code == FourCC("AVdh") || code == FourCC("@Vdn") || code == FourCC("@Vdh");
-}
 
 void PutBE32(uint8_t* p, uint32_t v) {
     p[0] = uint8_t(v >> 24);
@@ -56,9 +46,9 @@ void Wrenfield::SetCleanAperture(const ExportSettings& s, QT::QTImageDescription
     };
     std::optional<Aperture> aperture;
     const uint32_t code = s.videoCodec;
-    if (IsProResDescriptionCode(code) && s.width == 720 && s.height == 480) {
+    if (IsProResFourCC(code) && s.width == 720 && s.height == 480) {
         aperture = Aperture{704, 1, 480};
-    } else if (IsProResDescriptionCode(code) && s.width == 720 && s.height == 576) {
+    } else if (IsProResFourCC(code) && s.width == 720 && s.height == 576) {
         aperture = Aperture{41472, 59, 576};
     } else if (code == FourCC("dv5n")) {
         aperture = Aperture{704, 1, 480};
@@ -111,7 +101,7 @@ zpResult Wrenfield::AddVideoTrack(QT::QTWriter& writer, uint64_t& track) {
     const double ratio = s.pixelAspectDenominator != 0 ? double(s.pixelAspectNumerator) / s.pixelAspectDenominator : 1.0;
     const int32_t displayWidth = int32_t(ratio * double(s.width));
     const qelmediatypes::PixelAspectRatio pixelAspect =
-        IsProResDescriptionCode(code) ? ProResPixelAspect(displayWidth, s.width)
+        IsProResFourCC(code) ? ProResPixelAspect(displayWidth, s.width)
                                       : qelmediatypes::PixelAspectRatio{displayWidth, s.width};
 
     std::u16string name;
@@ -123,7 +113,7 @@ zpResult Wrenfield::AddVideoTrack(QT::QTWriter& writer, uint64_t& track) {
     std::shared_ptr<QT::QTImageDescription> description =
         QT::CreateImageDescription(code, name.c_str(), s.width, s.height, depth, fieldType, pixelAspect);
     if (description) {
-        if (IsDNxDescriptionCode(code)) {
+        if (IsDNxHDFourCC(code)) {
             const int32_t alphaType = ParamFieldValue<int32_t>(
                 ReadParamRecord(mExportParamSuite, GetExporterID(), mParamGroup, "CRVNDNxHDAlphaType").value);
             AddDNxHDDescriptionExtensions(*description, alphaType);
@@ -132,7 +122,7 @@ zpResult Wrenfield::AddVideoTrack(QT::QTWriter& writer, uint64_t& track) {
             description->SetColorTag(mColorPrimaries, mTransferCharacteristics, mMatrixCoefficients);
         SetCleanAperture(s, *description);
         if (IsH26xCodec(code)) AddH26xDecoderConfiguration(*description);
-        const bool fullQuality = IsDNxDescriptionCode(code) || code == FourCC("2vuy") || code == FourCC("v210") ||
+        const bool fullQuality = IsDNxHDFourCC(code) || code == FourCC("2vuy") || code == FourCC("v210") ||
                                  code == FourCC("raw ");
         description->SetSpatialQuality(fullQuality ? 1024 : 1023);
     }

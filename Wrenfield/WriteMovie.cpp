@@ -142,13 +142,15 @@ Progress ExportProgress(const Wrenfield& x) {
     double videoFraction = 1, audioFraction = 1;
     bool videoDone = true, audioDone = true;
     if (s.hasVideo) {
-        const int64_t span = int64_t(x.mEndFrame) - x.mFirstFrame;
-        videoDone = x.mNextFrameToWrite >= x.mEndFrame;
+        const int32_t end = x.GetEndFrameIndex();
+        const int64_t span = int64_t(end) - x.mFirstFrame;
+        videoDone = x.mNextFrameToWrite >= end;
         if (span > 0) videoFraction = double(int64_t(x.mNextFrameToWrite) - x.mFirstFrame) / double(span);
     }
     if (s.hasAudio) {
-        const int64_t span = x.mAudioEnd - x.mAudioStart;
-        audioDone = x.mAudioPosition >= x.mAudioEnd;
+        const int64_t end = x.GetAudioEndSample();
+        const int64_t span = end - x.mAudioStart;
+        audioDone = x.mAudioPosition >= end;
         if (span > 0) audioFraction = double(x.mAudioPosition - x.mAudioStart) / double(span);
     }
     Progress p;
@@ -206,7 +208,7 @@ zpResult WriteLoop(Wrenfield& x, QT::QTWriter& writer, const Tracks& t, uint64_t
                 if (result == kExportProgressCancelled) stop();
             }
         }
-        if (running() && s.hasVideo && x.mNextFrameToWrite < x.mEndFrame && x.mPendingRepeatCount <= 0)
+        if (running() && s.hasVideo && x.mNextFrameToWrite < x.GetEndFrameIndex() && x.mPendingRepeatCount <= 0)
             WaitForNextFrame(x);
     } while (x.mStop.load() == 0);
     return result;

@@ -24,10 +24,14 @@ namespace {
 zpResult GetNumAudioTracks(uint32_t exporterID, int32_t* count) {
     return Host::Current()->Export().GetAudioTrackCount(exporterID, count);
 }
+zpResult GetAudioTrackLayout(uint32_t exporterID, int32_t trackIndex, int32_t* channelCount, int32_t* labels) {
+    return Host::Current()->Export().GetAudioTrackLayout(exporterID, trackIndex, channelCount, labels);
+}
 
 const zpExportAudioParamSuite sAudioParam = [] {
     zpExportAudioParamSuite s{};
     s.GetNumAudioTracks = GetNumAudioTracks;
+    s.GetAudioTrackLayout = GetAudioTrackLayout;
     return s;
 }();
 

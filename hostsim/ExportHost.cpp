@@ -92,6 +92,15 @@ zpResult ExportHost::ReleaseVideoRenderer(uint32_t, uint32_t id) {
     return kZpResultSuccess;
 }
 
+void ExportHost::ReleaseRenderers() {
+    std::vector<Renderer*> renderers;
+    {
+        std::lock_guard lock(mMutex);
+        for (auto& [id, renderer] : mRenderers) renderers.push_back(renderer.get());
+    }
+    for (Renderer* renderer : renderers) renderer->Release();  // outside the lock, as above
+}
+
 zpResult ExportHost::SetCallback(uint32_t id, zpAsyncRenderCompletionProc proc, uint64_t context) {
     std::lock_guard lock(mMutex);
     if (registerCallbackResult != 0) return registerCallbackResult;
@@ -159,6 +168,9 @@ zpResult MakeAudioRenderer(uint32_t exporterID, int64_t startTime, int32_t chann
     return E().MakeAudioRenderer(exporterID, startTime, channelCount, labels, sampleRate, id);
 }
 zpResult ReleaseAudioRenderer(uint32_t exporterID, uint32_t id) { return E().ReleaseAudioRenderer(exporterID, id); }
+zpResult GetAudio(uint32_t id, uint32_t sampleFrames, float* const* channelBuffers, int32_t clipAudio) {
+    return E().RenderAudio(id, sampleFrames, channelBuffers, clipAudio);
+}
 
 zpResult GetPlatformPath(uint32_t fileReference, int32_t* length, char16_t* buffer) {
     if (fileReference != ExportHost::kFileReference || !length) return kZpResultError;
@@ -235,6 +247,7 @@ const zpSequenceAudioSuite sSequenceAudio = [] {
     zpSequenceAudioSuite s{};
     s.MakeAudioRenderer = MakeAudioRenderer;
     s.ReleaseAudioRenderer = ReleaseAudioRenderer;
+    s.GetAudio = GetAudio;
     return s;
 }();
 

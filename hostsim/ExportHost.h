@@ -4,6 +4,7 @@
 
 #include "sdk/ColorRecords.h"
 #include "Renderer.h"
+#include "SequenceTimeline.h"
 #include "sdk/SequenceRenderSuite.h"
 #include "sdk/ZpTypes.h"
 
@@ -72,12 +73,17 @@ public:
     zpResult registerCallbackResult = 0;
     zpResult audioRendererResult = 0;
 
+    // The sequence's markers and closed captions, and how their suites answer.
+    SequenceTimeline timeline;
+
     // How the sequence renderers made from now on render and deliver their frames.
     RenderScript renderScript;
     // The renderer with this id (kept after its release), or null.
     Renderer* FindRenderer(uint32_t id) const;
     // Every frame buffer the renderers handed out.
     FrameBufferLedger& FrameBuffers() { return mFrameBuffers; }
+    // Stops every renderer (as their release does), so no render thread is left running.
+    void ReleaseRenderers();
 
     // The Export Progress suite: the n-th progress report (n counted from 0) answers
     // progressAnswers[n], 0 when it has none; onProgress, when set, runs first with n and the
@@ -88,6 +94,17 @@ public:
     // The Export Audio Param suite: the number of output audio tracks and the result of asking.
     int32_t audioTrackCount = 1;
     zpResult audioTrackCountResult = 0;
+    // Its track layouts as SDK labels (ZpAudioChannelLabel) by output track; a track without
+    // an entry is stereo. A result by track makes reading that track's layout fail.
+    std::map<int32_t, std::vector<int32_t>> audioTrackLayouts;
+    std::map<int32_t, zpResult> audioTrackLayoutResults;
+
+    // The sequence's audio, as the audio renderers render it: channel c of the renderer is the
+    // tone AudioToneSample(c, ...); from sequenceAudioEnd (ticks; negative: none) on it is
+    // silent. The n-th render call (n counted from 0, over all renderers) answers
+    // audioRenderResults[n] and renders nothing, when it has an entry.
+    int64_t sequenceAudioEnd = -1;
+    std::map<size_t, zpResult> audioRenderResults;
 
     // What happened.
     std::vector<float> ProgressReports() const;
@@ -97,6 +114,14 @@ public:
     std::vector<ShownMessage> Messages() const;
     std::vector<VideoRenderer> VideoRenderers() const;
     std::vector<AudioRenderer> AudioRenderers() const;
+    struct AudioRenderCall {
+        uint32_t rendererID = 0;
+        uint32_t sampleFrames = 0;
+        int32_t clipAudio = 0;
+        int64_t firstSample = 0;  // of the sequence, at the renderer's rate
+    };
+    std::vector<AudioRenderCall> AudioRenderCalls() const;
+    int32_t AudioTrackLayoutQueries() const;
 
     // Called by the suites.
     void Show(ShownMessage message);
@@ -114,6 +139,8 @@ public:
     zpResult ShowProgressText(uint32_t exporterID, const char16_t* text);
     zpResult WaitForResume(uint32_t exporterID);
     zpResult GetAudioTrackCount(uint32_t exporterID, int32_t* count);
+    zpResult GetAudioTrackLayout(uint32_t exporterID, int32_t trackIndex, int32_t* channelCount, int32_t* labels);
+    zpResult RenderAudio(uint32_t id, uint32_t sampleFrames, float* const* channelBuffers, int32_t clipAudio);
 
 private:
     mutable std::mutex mMutex;
@@ -128,6 +155,9 @@ private:
     std::vector<std::u16string> mProgressTexts;
     int32_t mResumeCount = 0;
     int32_t mAudioTrackCountQueries = 0;
+    int32_t mAudioTrackLayoutQueries = 0;
+    std::map<uint32_t, int64_t> mAudioRenderPositions;  // next sequence sample by renderer
+    std::vector<AudioRenderCall> mAudioRenderCalls;
 };
 
 // The suite table this side of the host has for a name and version, or null.
@@ -135,5 +165,11 @@ const void* FindExportSuiteTable(const std::string& name, int32_t version);
 // The same for the Export Progress suite and the Export Audio Param suite.
 const void* FindProgressSuiteTable(const std::string& name, int32_t version);
 const void* FindAudioParamSuiteTable(const std::string& name, int32_t version);
+
+// The tone the audio renderers render on `channel` at sample `sampleIndex` of the sequence:
+// amplitude 0.5, a frequency of its own per channel (below 2 kHz for the 32 channels).
+float AudioToneSample(int32_t channel, int64_t sampleIndex, double sampleRate);
+// Ticks of one sample at a rate, as the plug-in counts them (whole ticks).
+int64_t AudioSampleDurationTicks(double sampleRate);
 
 }  // namespace hostsim

@@ -31,7 +31,11 @@ Host::Host() : mPrevious(sCurrent) {
                 &f, sizeof f);
 }
 
-Host::~Host() { sCurrent = mPrevious; }
+Host::~Host() {
+    // Render threads call the current host: they end before it stops being current.
+    mExport.ReleaseRenderers();
+    sCurrent = mPrevious;
+}
 
 Host* Host::Current() { return sCurrent; }
 

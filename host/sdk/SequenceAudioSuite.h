@@ -12,7 +12,11 @@ struct zpSequenceAudioSuite {
     void* unused0;
     // Slot 1: releases an audio renderer.
     zpResult (*ReleaseAudioRenderer)(uint32_t exporterID, uint32_t audioRendererID);
-    void* unused2;
+    // Slot 2: renders the next `sampleFrames` sample frames of every channel of the renderer,
+    // planar 32-bit float, into channelBuffers[0 .. channels - 1] (each holding at least
+    // `sampleFrames` floats). With `clipAudio` non-zero the samples are clipped to -1..1.
+    zpResult (*GetAudio)(uint32_t audioRendererID, uint32_t sampleFrames, float* const* channelBuffers,
+                         int32_t clipAudio);
     void* unused3;
     void* unused4;
     // Slot 5: makes the audio renderer of an export: from `startTime` ticks, `channelCount`

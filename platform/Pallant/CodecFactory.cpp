@@ -1,5 +1,6 @@
 #include "Pallant/CodecFactory.h"
 
+#include "FourCharCode.h"
 #include "LibraryCompressor.h"
 #include "Pallant/Testing.h"
 
@@ -15,10 +16,7 @@ namespace Pallant {
 
 namespace {
 
-constexpr uint32_t Code(const char (&c)[5]) {
-    return (uint32_t(uint8_t(c[0])) << 24) | (uint32_t(uint8_t(c[1])) << 16) |
-           (uint32_t(uint8_t(c[2])) << 8) | uint32_t(uint8_t(c[3]));
-}
+using detail::Code;
 
 // The codec library's encoder or decoder behind each code.
 const char* LibraryCodecName(uint32_t fourCC, bool encoder) {

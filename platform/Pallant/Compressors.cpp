@@ -1,3 +1,4 @@
+#include "FourCharCode.h"
 #include "LibraryCompressor.h"
 
 #include "DNxTable.h"
@@ -20,11 +21,6 @@ namespace {
 
 using qelmediatypes::PixelFormat;
 using qelmediatypes::PixelFormatName;
-
-constexpr uint32_t Code(const char (&c)[5]) {
-    return (uint32_t(uint8_t(c[0])) << 24) | (uint32_t(uint8_t(c[1])) << 16) | (uint32_t(uint8_t(c[2])) << 8) |
-           uint32_t(uint8_t(c[3]));
-}
 
 constexpr uint32_t kMaxDimension = 16384;
 constexpr int kMaxThreads = 16;
@@ -86,7 +82,6 @@ protected:
     int32_t Prepare(const InitRequest& r, EncoderSetup& s) const override {
         const NamedLayout* in = FindLayout(kAnimationInputs, r.format);
         if (!in) return kCompressorErrUnsupportedFormat;
-        if (r.width > 65535 || r.height > 65535) return kCompressorErrUnsupportedSize;
         s.encoder = "qtrle";
         s.layout = in->layout;
         s.pixelFormat = r.flag ? AV_PIX_FMT_ARGB : AV_PIX_FMT_RGB24;

@@ -1,5 +1,6 @@
 #include "Pallant/ProRes.h"
 
+#include "FourCharCode.h"
 #include "LibraryCompressor.h"
 #include "ParamBytes.h"
 #include "qelmediatypes/PixelFormatProperties.h"
@@ -11,10 +12,7 @@ namespace Pallant {
 
 namespace {
 
-constexpr uint32_t Code(const char (&c)[5]) {
-    return (uint32_t(uint8_t(c[0])) << 24) | (uint32_t(uint8_t(c[1])) << 16) | (uint32_t(uint8_t(c[2])) << 8) |
-           uint32_t(uint8_t(c[3]));
-}
+using detail::Code;
 
 // Target data rates in megabits a second at 29.97 frames a second, per frame size, for
 // Proxy, LT, 422, HQ, 4444 and 4444 XQ.

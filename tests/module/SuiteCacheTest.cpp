@@ -58,7 +58,8 @@ TEST(SuiteCache, OneHostCallPerKey) {
 TEST(SuiteCache, AFailedAcquisitionIsCachedWithItsNullPointer) {
     Host host;
     SetBasicSuite(host.BasicSuite());
-    static const char kCaptioning[] = "Captioning Suite";  // the host has none
+    static const char kCaptioning[] = "Captioning Suite";
+    host.SetSuiteFault(kCaptioning, hostsim::SuiteFault::Missing);
     const void* suite = kUntouched;
     EXPECT_EQ(AcquireSuite(kCaptioning, 3, &suite), Host::kSuiteMissingResult);
     EXPECT_EQ(suite, nullptr);
