@@ -29,9 +29,10 @@ PixelFormatPair GetCineFormRenderPixelFormat(int32_t choice, bool deep, int32_t 
 
 PixelFormatPair GetRenderPixelFormat(const Wrenfield& exporter, uint32_t code, int32_t choice, bool deep,
                                      int32_t height) {
-    // The DNx family takes the format of its compression, which its parameter helper knows;
-    // until it does, no format.
-    if (IsDNxHDFourCC(code)) return qelmediatypes::kPixelFormatPair_Invalid;
+    // The DNx family takes the format of its compression, which its parameter helper knows.
+    if (IsDNxHDFourCC(code))
+        return exporter.mDNxParamHelper.GetPreferredPixelFormat(exporter.GetExporterID(), exporter.mParamGroup,
+                                                                exporter.mExportParamSuite);
     if (code == FourCC("rle ") && IsAnimationNativeEncoderEnabled()) return {0x62677261, 0x82120};
     if (code == FourCC("CFHD")) return GetCineFormRenderPixelFormat(choice, deep, height);
     if (IsProResCode(code)) {

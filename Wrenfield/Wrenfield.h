@@ -20,12 +20,18 @@
 #include <queue>
 #include <vector>
 
+struct zpCaptioningSuite;
+
 namespace QT {
 class QTWriter;
 class QTImageDescription;
 }
 
 namespace Wrenfield {
+
+// The host's Captioning suite, acquired once for the process through the suite cache; null
+// while the host has none (asked again on the next call).
+const zpCaptioningSuite* GetCaptioningSuite();
 
 // The channel descriptions of one audio track, in the order of its channels.
 using AudioChannelLayout = std::vector<uint32_t>;
@@ -91,6 +97,15 @@ public:
     int32_t AdjustWidthForCodec(uint32_t exporterID, uint32_t codec);
     bool IsDeepColorCodec(uint32_t exporterID, uint32_t codec) const;
 
+    // The sample writer (WriteQueuedVideoFrames takes the queue's frames in index order).
+    zpResult WriteVideoSample(QT::QTWriter& writer, uint64_t track, uint8_t* data, uint64_t size, int64_t duration,
+                              uint32_t sampleValue, uint8_t flag, bool continuation);
+    // An uncompressed RGB frame as a 'raw ' sample: 1 when packed into mPackedRGB, 0 when the
+    // frame's bytes already are the sample, -1 when memory runs out.
+    int32_t PackRGBSample(const GV::IVideoFrameRef& frame, const uint8_t* pixels, int64_t rowBytes, bool rgb24);
+    int32_t AddVideoSample(QT::QTWriter& writer, uint64_t track, const uint8_t* data, uint64_t size, uint32_t count,
+                           int64_t duration, int64_t reserved, uint32_t sampleValue, uint8_t flag, bool continuation);
+
     // Releases the sequence's video segments that smart rendering holds.
     void ReleaseVideoSegments();
 
@@ -133,6 +148,12 @@ public:
     AudioChannelLayout GetTrackChannelLayout(uint32_t exporterID, int32_t flag, int32_t outputTrackIndex) const;
     // The host's channel layout of a channel-count code.
     static AudioChannelLayout ChannelCountCodeLayout(int32_t channelCountCode);
+    // The layout of the one audio track written when the host gives no output tracks: that
+    // of GetChannelCountCode, with the stored number of channels for code 4 (empty when the
+    // stored count names no layout).
+    AudioChannelLayout SingleTrackChannelLayout(uint32_t exporterID, int32_t flag) const;
+    // The layouts of all output tracks joined in track order (the audio renderer's channels).
+    AudioChannelLayout GetAudioTrackLayouts(uint32_t exporterID) const;
     // Requests frames of the host while the request window has room (export thread only).
     zpResult RequestMoreFrames();
     // Queues one host render of the frame at the next-request index (frame-queue mutex held).
@@ -218,18 +239,32 @@ public:
     int64_t mH26xLastTimestamp = -1;
     std::once_flag mH26xFinishGuard;
     DNxParamHelper mDNxParamHelper{2};
-    std::shared_ptr<IExternalCompressor> mExternalCompressor;
+    // The export's Animation, DNx or ProRes compressor, made by the first frame that needs it
+    // and never replaced; read without a lock, made under the codec's lock.
+    std::atomic<std::shared_ptr<IExternalCompressor>> mExternalCompressor;
     int32_t mDVFrameCounter = 0;
+    // The 24p pulldown's DV frames: the previous one and the merged one (made on first use).
     std::shared_ptr<uint8_t[]> mWorkBuffer1;
     std::shared_ptr<uint8_t[]> mWorkBuffer2;
     int32_t mPendingRepeatCount = 0;
+    // The last sample's bytes, kept while copies of it are still to be written (grows, never shrinks).
     std::shared_ptr<uint8_t[]> mLastFrameCopy;
     uint64_t mLastFrameCopySize = 0;
+    uint64_t mLastFrameCopyCapacity = 0;
+    // 24-bit rows of an uncompressed RGB sample at 8 bits, reused from frame to frame.
+    std::vector<uint8_t> mPackedRGB;
     qelcore::utility::Guid mExportGuid;
-    uint8_t mProResCompressorMade = 0;
-    uint64_t mSampleSize1 = 0;
-    uint64_t mSampleSize2 = 0;
+    // The ProRes run limit: with the flag set, the video track's run of samples is ended after
+    // mProResFlushInterval samples written without an audio chunk between them.
+    uint8_t mProResFlushEnabled = 0;
+    uint64_t mProResFlushInterval = 0;
+    uint64_t mVideoSamplesSinceFlush = 0;
     std::atomic<int32_t> mCallbacksInProgress{0};
+    // Per audio track added, in the order of the track handle list: the renderer buffer each of
+    // its channels is read from.
+    std::vector<std::vector<uint64_t>> mAudioChannelMaps;
+    // The channels the audio renderer was made for (GetAudioChannelLabels).
+    int32_t mAudioRendererChannels = 0;
 
 private:
     void SetColorCodes();

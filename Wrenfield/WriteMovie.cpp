@@ -104,8 +104,7 @@ zpResult AddAudioTracks(Wrenfield& x, QT::QTWriter& writer, uint64_t chunk, std:
     constexpr int32_t kStoredChannelCode = 1;
     const zpExportAudioParamSuite* suite = x.mExportAudioParamSuite;
     if (KMX::GetApplicationType() == 1 || !suite) {
-        const int32_t channelCountCode = x.GetChannelCountCode(id, kStoredChannelCode);
-        const AudioChannelLayout layout = Wrenfield::ChannelCountCodeLayout(channelCountCode);
+        const AudioChannelLayout layout = x.SingleTrackChannelLayout(id, kStoredChannelCode);
         return x.AddAudioTrack(layout, false, 0, writer, chunk, tracks, largestChunkBytes);
     }
     // A count the host cannot give leaves the one track the audio renderer was made for.

@@ -1,5 +1,6 @@
 #include "Renderer.h"
 
+#include "Pixwold/Pixwold.h"
 #include "Quillet/Vixel.h"
 #include "qelmediatypes/PixelFormatProperties.h"
 
@@ -158,6 +159,14 @@ zpResult Renderer::Request(int64_t frameTime, const FrameRenderRequestRecord& re
     qelmediatypes::PixelFormat format = qelmediatypes::kPixelFormatPair_Invalid;
     for (uint32_t code : logged.pixelFormats) {
         const qelmediatypes::PixelFormat candidate = qelmediatypes::LookupPixelFormat(code);
+        // DV frames are rendered in an uncompressed format and encoded; they exist only at
+        // their format's picture size.
+        uint32_t dvWidth = 0, dvHeight = 0;
+        if (PW_GetDVFrameSize(PW_QELPixelFormatToPWPixelFormat(candidate), &dvWidth, &dvHeight) != 0) {
+            if (dvWidth != uint32_t(record.width) || dvHeight != uint32_t(record.height)) continue;
+            format = candidate;
+            break;
+        }
         GV::IVideoFrameRef probe;
         if (QL::CreateVideoFrame(probe, candidate, 2, 2, {}, {}, false, false) >= 0) {
             format = candidate;

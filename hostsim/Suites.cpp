@@ -2,6 +2,7 @@
 
 #include "ExportHost.h"
 #include "Host.h"
+#include "Quillet/VideoFrame.h"
 #include "Quillet/Vixel.h"
 #include "sdk/AcceleratedRenderInvocationSuite.h"
 #include "sdk/ColorManagementSuite.h"
@@ -22,6 +23,7 @@
 #include "sdk/VixelSuite.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 namespace hostsim {
@@ -174,9 +176,33 @@ zpResult GetFrameBufferPixelFormat(void* frameBuffer, uint32_t* pixelFormat) {
     return kZpResultSuccess;
 }
 
+// The pixels and row bytes of a live handle's frame (a frame of opaque bytes: their byte size).
+zpResult GetFrameBufferPixels(void* frameBuffer, uint32_t, char** pixels) {
+    if (!pixels) return kZpResultError;
+    *pixels = nullptr;
+    const QL::IVideoFrameMemoryAccess* memory = QL::GetMemoryAccess(QL::GetVideoFrameFromVixel(frameBuffer));
+    if (!memory) return kZpResultError;
+    *pixels = reinterpret_cast<char*>(memory->GetPixelAddress());
+    return kZpResultSuccess;
+}
+zpResult GetFrameBufferRowBytes(void* frameBuffer, int32_t* rowBytes) {
+    if (!rowBytes) return kZpResultError;
+    *rowBytes = 0;
+    const GV::IVideoFrameRef frame = QL::GetVideoFrameFromVixel(frameBuffer);
+    const QL::IVideoFrameMemoryAccess* memory = QL::GetMemoryAccess(frame);
+    if (!memory) return kZpResultError;
+    const QL::IVideoFrame2DPixelMemoryAccess* rows = QL::Get2DPixelMemoryAccess(frame);
+    const int64_t bytes = rows ? rows->GetRowBytes() : memory->GetRowBytes();
+    if (bytes > INT32_MAX || bytes < INT32_MIN) return kZpResultError;
+    *rowBytes = int32_t(bytes);
+    return kZpResultSuccess;
+}
+
 const zpVixelSuite sVixelSuite = [] {
     zpVixelSuite s{};
     s.DisposeFrameBuffer = DisposeFrameBuffer;
+    s.GetPixels = GetFrameBufferPixels;
+    s.GetRowBytes = GetFrameBufferRowBytes;
     s.GetPixelFormat = GetFrameBufferPixelFormat;
     return s;
 }();

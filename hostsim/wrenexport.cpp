@@ -1,84 +1,302 @@
-// wrenexport: exports a QuickTime movie through the Wrenfield plug-in, driving it as a host does.
+// wrenexport: exports a QuickTime movie through the Wrenfield plug-in, driving it as a host does:
+// start-up, instance, default parameters, post-processing, the user's changes, summary, export
+// and the instance's end. The host renders a moving test pattern.
 #include "Host.h"
 #include "PluginModule.h"
+#include "ParamStore.h"
+#include "KMX/KMX.h"
 #include "qelcore/String.h"
+#include "qelmediatypes/TickTime.h"
 #include "sdk/ExportRecords.h"
 #include "sdk/ExporterInfoRecord.h"
 
+#include <CLI/CLI.hpp>
+
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <exception>
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace {
 
-void PrintUsage() {
-    std::printf(
-        "usage: wrenexport [--plugin PATH]\n"
-        "  Loads the Wrenfield plug-in and reports what it answers to a host's\n"
-        "  start-up, instance and export selectors.\n"
-        "  --plugin PATH   the plug-in module (default: Wrenfield.kmx beside wrenexport)\n");
+namespace fs = std::filesystem;
+using qelmediatypes::kTicksPerSecond;
+
+struct Options {
+    std::string output = "wrenfield.mov";
+    std::string codec = "v210";
+    std::string size = "1920x1080";
+    std::string rate = "25";
+    double seconds = 2.0;
+    std::optional<int32_t> bitDepth;
+    std::string fieldOrder = "progressive";
+    std::string pixelAspect = "1:1";
+    std::vector<std::string> params;
+    bool listCodecs = false;
+    bool quiet = false;
+    std::string plugin = hostsim::PluginModule::DefaultPath();
+};
+
+// A one-line error for the user, and a non-zero exit.
+struct UsageError {
+    std::string text;
+};
+
+uint32_t CodeOf(const std::string& text) {
+    std::string code = text;
+    code.resize(4, ' ');
+    return (uint32_t(uint8_t(code[0])) << 24) | (uint32_t(uint8_t(code[1])) << 16) |
+           (uint32_t(uint8_t(code[2])) << 8) | uint32_t(uint8_t(code[3]));
 }
 
-const char* Describe(zpResult r) {
-    switch (r) {
-    case kZpResultSuccess: return "done";
-    case kZpResultUnsupported: return "not supported yet";
-    case kZpResultError: return "error";
-    default: return "host or writer result";
+std::string CodeText(uint32_t code) {
+    return {char(code >> 24), char(code >> 16), char(code >> 8), char(code)};
+}
+
+std::pair<int64_t, int64_t> ParseRatio(const std::string& text, char separator, const char* what) {
+    const size_t at = text.find(separator);
+    try {
+        if (at != std::string::npos) {
+            size_t used1 = 0, used2 = 0;
+            const int64_t a = std::stoll(text.substr(0, at), &used1);
+            const int64_t b = std::stoll(text.substr(at + 1), &used2);
+            if (used1 == at && used2 == text.size() - at - 1 && a > 0 && b > 0) return {a, b};
+        }
+    } catch (const std::exception&) {
     }
+    throw UsageError{std::string("bad ") + what + " '" + text + "'"};
+}
+
+// Ticks per frame for "25", "29.97", "30000/1001" and the like.
+int64_t FrameDurationOf(const std::string& rate) {
+    if (rate.find('/') != std::string::npos) {
+        const auto [num, den] = ParseRatio(rate, '/', "frame rate");
+        return kTicksPerSecond * den / num;
+    }
+    struct Named {
+        const char* text;
+        int64_t num, den;
+    };
+    static constexpr Named kRates[] = {{"23.976", 24000, 1001}, {"23.98", 24000, 1001}, {"29.97", 30000, 1001},
+                                       {"59.94", 60000, 1001}};
+    for (const Named& n : kRates)
+        if (rate == n.text) return kTicksPerSecond * n.den / n.num;
+    try {
+        size_t used = 0;
+        const double fps = std::stod(rate, &used);
+        if (used == rate.size() && fps >= 1 && fps <= 1000 && std::floor(fps) == fps)
+            return kTicksPerSecond / int64_t(fps);
+    } catch (const std::exception&) {
+    }
+    throw UsageError{"bad frame rate '" + rate + "' (e.g. 25, 29.97, 30000/1001)"};
+}
+
+// The codec's code: a four-character code, or the name of an entry of the plug-in's codec list.
+uint32_t ResolveCodec(const std::string& codec, const std::optional<hostsim::StoredParam>& list) {
+    if (list) {
+        for (const auto& [value, name] : list->list) {
+            if (qelcore::string::UTF16ToStd8String(name) == codec) {
+                int32_t code = 0;
+                std::memcpy(&code, value.bytes, sizeof code);
+                return uint32_t(code);
+            }
+        }
+    }
+    if (codec.size() >= 3 && codec.size() <= 4) return CodeOf(codec);
+    throw UsageError{"unknown codec '" + codec + "' (a four-character code such as apch, or a name of --list-codecs)"};
+}
+
+// "--param ID=VALUE": an integer, a decimal number, N:D (a ratio) or a four-character code.
+void ApplyParam(hostsim::ParamStore& params, const std::string& assignment) {
+    const size_t eq = assignment.find('=');
+    if (eq == std::string::npos || eq == 0) throw UsageError{"bad --param '" + assignment + "' (ID=VALUE)"};
+    const std::string id = assignment.substr(0, eq), value = assignment.substr(eq + 1);
+    if (value.find(':') != std::string::npos) {
+        const auto [num, den] = ParseRatio(value, ':', "ratio");
+        ParamValueRecord record{};
+        record.version = 1;
+        const int32_t pair[2] = {int32_t(num), int32_t(den)};
+        std::memcpy(record.value, pair, sizeof pair);
+        params.Set(id, record);
+        return;
+    }
+    try {
+        size_t used = 0;
+        const long long n = std::stoll(value, &used);
+        if (used == value.size()) {
+            if (n >= INT32_MIN && n <= INT32_MAX) {
+                params.SetInt(id, int32_t(n));
+            } else {
+                params.SetInt64(id, n);
+            }
+            return;
+        }
+        const double d = std::stod(value, &used);
+        if (used == value.size()) {
+            params.SetDouble(id, d);
+            return;
+        }
+    } catch (const std::exception&) {
+    }
+    if (value.size() == 4) {
+        params.SetInt(id, int32_t(CodeOf(value)));
+        return;
+    }
+    throw UsageError{"bad value in --param '" + assignment + "'"};
+}
+
+const char* ExportErrorText(zpResult r) {
+    switch (r) {
+    case 1: return "the export was cancelled";
+    case 3: return "a movie-writer call failed";
+    case 4: return "the movie file could not be written";
+    case 6: return "there is nothing to export";
+    case 7: return "the movie writer could not be made";
+    case 10: return "the movie file cannot be created here (access refused)";
+    case 19: return "a rendered frame had no data";
+    case 20: return "ProRes 4444 cannot be made from an H.264 source";
+    case 27: return "the video codec is not available";
+    case 28: return "the audio codec is not available";
+    case kZpResultUnsupported: return "the plug-in does not support this yet";
+    default: return "the export failed";
+    }
+}
+
+int Run(const Options& o) {
+    const auto [width, height] = ParseRatio(o.size, 'x', "frame size");
+    if (width > 16384 || height > 16384) throw UsageError{"frame size '" + o.size + "' is too large"};
+    const int64_t frameDuration = FrameDurationOf(o.rate);
+    if (!(o.seconds > 0) || o.seconds > 24 * 3600) throw UsageError{"bad duration (seconds above 0)"};
+    const int64_t frames = std::max<int64_t>(1, std::llround(o.seconds * double(kTicksPerSecond) / double(frameDuration)));
+    const auto [parN, parD] = ParseRatio(o.pixelAspect, ':', "pixel aspect ratio");
+    int32_t fieldType = 0;
+    if (o.fieldOrder == "upper") {
+        fieldType = 1;
+    } else if (o.fieldOrder == "lower") {
+        fieldType = 2;
+    } else if (o.fieldOrder != "progressive") {
+        throw UsageError{"bad field order '" + o.fieldOrder + "' (progressive, upper or lower)"};
+    }
+
+    const fs::path output = fs::absolute(o.output);
+    if (!o.listCodecs) {
+        if (!fs::is_directory(output.parent_path()))
+            throw UsageError{"the folder of '" + output.string() + "' does not exist"};
+        if (fs::is_directory(output)) throw UsageError{"'" + output.string() + "' is a folder"};
+    }
+
+    hostsim::Host host;
+    hostsim::PluginModule plugin(o.plugin);
+    hostsim::ParamStore& params = host.Params();
+
+    zpExporterInfoRecord info{};
+    if (plugin.Call(host, 0, &info) != kZpResultSuccess) throw UsageError{"the plug-in did not start"};
+    zpInstanceSelectorRecord instance{};
+    instance.exporterID = host.ExporterID();
+    plugin.Call(host, 2, &instance);
+    // The parameter selectors' records: exporter id, then the instance record.
+    std::vector<unsigned char> paramRecord(64, 0);
+    std::memcpy(paramRecord.data(), &instance.exporterID, 4);
+    std::memcpy(paramRecord.data() + 4, &instance.instanceData, sizeof instance.instanceData);
+    plugin.Call(host, 3, paramRecord.data());
+    plugin.Call(host, 4, paramRecord.data());
+
+    const std::optional<hostsim::StoredParam> codecList = params.Find("CRVNVideoCodec");
+    if (o.listCodecs) {
+        if (!codecList || codecList->list.empty()) {
+            std::printf("the plug-in publishes no codec list yet; give a four-character code with --codec\n");
+        } else {
+            for (const auto& [value, name] : codecList->list) {
+                int32_t code = 0;
+                std::memcpy(&code, value.bytes, sizeof code);
+                std::printf("%s  %s\n", CodeText(uint32_t(code)).c_str(), qelcore::string::UTF16ToStd8String(name).c_str());
+            }
+        }
+        plugin.Call(host, 8, &instance);
+        return 0;
+    }
+
+    // The user's settings, as the export dialog would store them.
+    params.SetInt("CRVNVideoCodec", int32_t(ResolveCodec(o.codec, codecList)));
+    params.SetInt("CRVNVideoWidth", int32_t(width));
+    params.SetInt("CRVNVideoHeight", int32_t(height));
+    params.SetInt64("CRVNVideoFPS", frameDuration);
+    params.SetInt("CRVNVideoFieldType", fieldType);
+    ParamValueRecord aspect{};
+    aspect.version = 1;
+    const int32_t ratio[2] = {int32_t(parN), int32_t(parD)};
+    std::memcpy(aspect.value, ratio, sizeof ratio);
+    params.Set("CRVNVideoAspect", aspect);
+    if (o.bitDepth) params.SetInt("CRVNVideoBitDepth", *o.bitDepth);
+    for (const std::string& p : o.params) ApplyParam(params, p);
+
+    ExportRequestRecord request{};
+    request.exporterID = host.ExporterID();
+    request.exportVideo = 1;
+    request.startTime = 0;
+    request.endTime = frames * frameDuration;
+    request.fileReference = hostsim::ExportHost::kFileReference;
+    request.timelineID = host.Export().timeline.timelineID;
+    request.exportClosedCaptions = 1;
+    host.Export().outputPath = qelcore::string::Std8ToUTF16String(output.string());
+    if (!o.quiet) {
+        host.Export().onProgress = [](size_t, float fraction) {
+            std::fprintf(stderr, "\rexporting %3d%%", int(std::lround(fraction * 100)));
+        };
+    }
+
+    const bool existed = fs::exists(output);
+    const zpResult result = plugin.Call(host, 9, &request);
+    plugin.Call(host, 8, &instance);
+    plugin.Call(host, 1);
+    if (!o.quiet) std::fprintf(stderr, "\r              \r");
+
+    if (result != kZpResultSuccess) {
+        // An unfinished movie is not left behind as if it were one.
+        std::error_code ignored;
+        if (!existed) fs::remove(output, ignored);
+        std::fprintf(stderr, "wrenexport: %s (result %d)\n", ExportErrorText(result), result);
+        return 1;
+    }
+    std::printf("%s: %lld frames, %lldx%lld, %s\n", output.string().c_str(), static_cast<long long>(frames),
+                static_cast<long long>(width), static_cast<long long>(height), CodeText(ResolveCodec(o.codec, codecList)).c_str());
+    return 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string pluginPath = hostsim::PluginModule::DefaultPath();
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (arg == "--help" || arg == "-h") {
-            PrintUsage();
-            return 0;
-        }
-        if (arg == "--plugin" && i + 1 < argc) {
-            pluginPath = argv[++i];
-            continue;
-        }
-        std::fprintf(stderr, "wrenexport: unknown argument '%s' (see --help)\n", arg.c_str());
+    Options o;
+    CLI::App app{"Exports a QuickTime movie of a moving test pattern through the Wrenfield plug-in."};
+    app.add_option("-o,--output", o.output, "the movie file to write")->capture_default_str();
+    app.add_option("-c,--codec", o.codec, "four-character code (apch, v210, ...) or a name of --list-codecs")
+        ->capture_default_str();
+    app.add_option("-s,--size", o.size, "frame size WxH")->capture_default_str();
+    app.add_option("-r,--rate", o.rate, "frame rate: 25, 29.97, 30000/1001, ...")->capture_default_str();
+    app.add_option("-d,--duration", o.seconds, "length in seconds")->capture_default_str();
+    app.add_option("--bit-depth", o.bitDepth, "bit-depth choice code 0 to 5")->check(CLI::Range(0, 5));
+    app.add_option("--field-order", o.fieldOrder, "progressive, upper or lower")->capture_default_str();
+    app.add_option("--pixel-aspect", o.pixelAspect, "pixel aspect ratio N:D")->capture_default_str();
+    app.add_option("--param", o.params, "any export parameter, ID=VALUE (repeatable)");
+    app.add_flag("--list-codecs", o.listCodecs, "list the codecs the plug-in offers");
+    app.add_flag("-q,--quiet", o.quiet, "no progress display");
+    app.add_option("--plugin", o.plugin, "the plug-in module")->capture_default_str();
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        if (e.get_exit_code() == 0) return app.exit(e);
+        std::fprintf(stderr, "wrenexport: %s (see --help)\n", e.what());
         return 2;
     }
-
     try {
-        hostsim::Host host;
-        hostsim::PluginModule plugin(pluginPath);
-        std::printf("loaded %s\n", pluginPath.c_str());
-
-        zpExporterInfoRecord info{};
-        const zpResult startup = plugin.Call(host, 0, &info);
-        std::printf("start-up: %d (%s)\n", startup, Describe(startup));
-        if (startup == kZpResultSuccess) {
-            const uint32_t t = info.fileType;
-            const std::u16string name(info.displayName, std::find(std::begin(info.displayName),
-                                                                  std::end(info.displayName), u'\0'));
-            std::printf("  exporter: %s\n  file type: %c%c%c%c\n  extension: .%s\n  colour management: %s\n",
-                        qelcore::string::UTF16ToStd8String(name).c_str(),
-                        char(t >> 24), char(t >> 16), char(t >> 8), char(t),
-                        qelcore::string::UTF16ToStd8String(info.defaultExtension).c_str(),
-                        info.colorManagementSupported ? "yes" : "no");
-        }
-
-        zpInstanceSelectorRecord instance{};
-        const zpResult begin = plugin.Call(host, 2, &instance);
-        std::printf("instance: %d (%s)\n", begin, Describe(begin));
-
-        ExportRequestRecord request{};
-        const zpResult exported = plugin.Call(host, 9, &request);
-        std::printf("export: %d (%s)\n", exported, Describe(exported));
-
-        plugin.Call(host, 8, &instance);
-        plugin.Call(host, 1);
-        return exported == kZpResultSuccess ? 0 : 1;
+        return Run(o);
+    } catch (const UsageError& e) {
+        std::fprintf(stderr, "wrenexport: %s\n", e.text.c_str());
+        return 2;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "wrenexport: %s\n", e.what());
         return 1;

@@ -57,13 +57,18 @@ public:
                                const qelmediatypes::PixelFormat& inputFormat, const CodecParams& params) = 0;
 
     // Slot 5: compresses one picture into one complete frame.
-    // Row y of the picture (0 = the top row) starts at source + y x rowBytes. A negative
-    // rowBytes means the rows are stored bottom-up: source is then the top row, the last in
-    // memory. size counts the bytes from the lowest row on and must cover every row.
-    // The input format's own row layout applies (see GetSupportedInputFormats); for ProRes 4444
-    // the 8-bit VUYA-family formats carry 16-bit A,Y,U,V rows (8 bytes a pixel) and the float
-    // VUYA-family formats float A,Y,U,V rows in video range with unsigned chroma (16 bytes
-    // a pixel), as the exporter's conversion for this compressor writes them.
+    // Rows: a negative rowBytes means the rows are stored bottom-up and source is the top row
+    // (the last in memory); row y (0 = top) starts at source + y x rowBytes. A positive
+    // rowBytes means source is the first row in memory, stored in the input format's own
+    // order, which is top row first except for Animation and ProRes in the formats the host
+    // stores from the last row up ('argb', 'bgra', the VUYA family): those are stored bottom
+    // row first, as the exporter writes them from its last row up. DNxHD/DNxHR reads positive
+    // rows top row first in every format. size counts the bytes from the lowest row in memory
+    // and must cover every row.
+    // The input format's own row layout applies; for ProRes 4444 the 8-bit VUYA-family formats
+    // carry 16-bit A,Y,U,V rows (8 bytes a pixel) and the float VUYA-family formats float
+    // A,Y,U,V rows in video range with unsigned chroma (16 bytes a pixel), as the exporter's
+    // conversion for this compressor writes them.
     // On success *output points at a CompressedOutput and *outputSize is its size; on any
     // failure they are null and 0.
     virtual int32_t Compress(const void* source, uint32_t size, int32_t rowBytes, void** output,

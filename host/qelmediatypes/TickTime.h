@@ -8,17 +8,29 @@ namespace qelmediatypes {
 
 inline constexpr int64_t kTicksPerSecond = 254016000000;
 
-struct TickTime {
-    // The index of the frame of `frameDuration` ticks in which `time` lies (rounded down).
+class TickTime {
+public:
+    static constexpr int64_t kTicksPerSecond = qelmediatypes::kTicksPerSecond;
+
+    constexpr explicit TickTime(int64_t ticks = 0) : mTicks(ticks) {}
+    constexpr int64_t Ticks() const { return mTicks; }
+
+    // The index of the frame of `frameDuration` ticks in which `time` lies, rounding towards
+    // minus infinity; 0 for a frame duration that is not positive.
     static constexpr int64_t ToFrame64(int64_t time, int64_t frameDuration) {
         if (frameDuration <= 0) return 0;
         const int64_t q = time / frameDuration;
         return (time % frameDuration != 0 && time < 0) ? q - 1 : q;
     }
-    // The start of that frame.
+    constexpr int64_t ToFrame64(int64_t frameDuration) const { return ToFrame64(mTicks, frameDuration); }
+
+    // The start of that frame (the time itself for a frame duration that is not positive).
     static constexpr int64_t AlignToFrame(int64_t time, int64_t frameDuration) {
         return frameDuration <= 0 ? time : ToFrame64(time, frameDuration) * frameDuration;
     }
+
+private:
+    int64_t mTicks;
 };
 
 }  // namespace qelmediatypes

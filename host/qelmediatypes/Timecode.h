@@ -1,23 +1,11 @@
-// Tick time, and timecode of a frame rate with or without drop frame.
+// Timecode of a frame rate with or without drop frame.
 #pragma once
+
+#include "qelmediatypes/TickTime.h"
 
 #include <cstdint>
 
 namespace qelmediatypes {
-
-class TickTime {
-public:
-    static constexpr int64_t kTicksPerSecond = 254016000000;
-
-    constexpr explicit TickTime(int64_t ticks = 0) : mTicks(ticks) {}
-    constexpr int64_t Ticks() const { return mTicks; }
-    // The number of the frame this time falls in, rounding towards minus infinity;
-    // 0 for a frame duration that is not positive.
-    int64_t ToFrame64(int64_t frameDuration) const;
-
-private:
-    int64_t mTicks;
-};
 
 // How timecode counts at a frame rate: whole frames per second, and whether frame numbers
 // are dropped (two a minute at 30, four at 60, except every tenth minute).

@@ -11,9 +11,11 @@ inline constexpr int32_t kVixelSuiteVersion = 1;
 struct zpVixelSuite {
     // Slot 0: disposes a frame buffer handle. Safe on any thread.
     zpResult (*DisposeFrameBuffer)(void* frameBuffer);
-    void* unused1;
+    // Slot 1: the address of the frame buffer's first pixel; `requestedAccess` is 0.
+    zpResult (*GetPixels)(void* frameBuffer, uint32_t requestedAccess, char** pixels);
     void* unused2;
-    void* unused3;
+    // Slot 3: the bytes from one row of the frame buffer to the next.
+    zpResult (*GetRowBytes)(void* frameBuffer, int32_t* rowBytes);
     void* unused4;
     // Slot 5: the frame buffer's host SDK pixel-format code.
     zpResult (*GetPixelFormat)(void* frameBuffer, uint32_t* pixelFormat);

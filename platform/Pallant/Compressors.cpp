@@ -1,7 +1,7 @@
-#include "FourCharCode.h"
 #include "LibraryCompressor.h"
 
 #include "DNxTable.h"
+#include "FourCharCode.h"
 #include "ParamBytes.h"
 #include "qelcore/System.h"
 #include "qelmediatypes/PixelFormatProperties.h"
@@ -87,6 +87,7 @@ protected:
         s.pixelFormat = r.flag ? AV_PIX_FMT_ARGB : AV_PIX_FMT_RGB24;
         s.gopSize = 1;
         s.sliceThreads = false;  // qtrle has no threads
+        s.bottomUpFormatsStoredBottomUp = true;
         return kCompressorOK;
     }
 };
@@ -112,7 +113,8 @@ protected:
         if ((*values)[4] != 0) return kCompressorErrUnsupportedAlpha;
         const NamedLayout* in = FindLayout(c->rgb ? std::span<const NamedLayout>(kDNxRGBInputs) : kYUV422Inputs, r.format);
         if (!in) return kCompressorErrUnsupportedFormat;
-        if (c->width ? (r.width != c->width || r.height != c->height) : (r.width < 16 || r.height < 16))
+        // DNxHD has one frame size per compression; DNxHR takes any from 256 x 120 up.
+        if (c->width ? (r.width != c->width || r.height != c->height) : (r.width < 256 || r.height < 120))
             return kCompressorErrUnsupportedSize;
         // 4:2:2 chroma needs an even width.
         if (!c->rgb && r.width % 2) return kCompressorErrUnsupportedSize;
@@ -151,6 +153,7 @@ protected:
         const bool alpha = m4444 && r.flag && qelmediatypes::HasAlphaClass(r.format.flags);
         s.pixelFormat = !m4444 ? AV_PIX_FMT_YUV422P10LE : alpha ? AV_PIX_FMT_YUVA444P10LE : AV_PIX_FMT_YUV444P10LE;
         s.options.emplace_back("profile", mProfile);
+        s.bottomUpFormatsStoredBottomUp = true;
         s.interlaced = fieldType != 0;
         s.topFieldFirst = fieldType != 2;
         // Codes the library has no name for are written as unspecified.
@@ -198,6 +201,7 @@ void LibraryCompressor::Release() {
     mRowPool.reset();
     av_packet_free(&mPacket);
     av_frame_free(&mFrame);
+    av_frame_free(&mSpareFrame);
     avcodec_free_context(&mContext);
     mOutput = {};
 }
@@ -270,14 +274,35 @@ int32_t LibraryCompressor::Initialize(uint32_t width, uint32_t height, uint8_t f
     mFormat = inputFormat;
     mLayout = s.layout;
     mMinRowBytes = MinRowBytes(s.layout, width);
+    mPositiveRowsBottomUp = s.bottomUpFormatsStoredBottomUp && qelmediatypes::IsBottomUpPacked(inputFormat.flags);
     mNextPts = 0;
     return kCompressorOK;
 }
 
-void LibraryCompressor::WriteRows(const uint8_t* source, int64_t rowBytes) {
+bool LibraryCompressor::TakeWritableFrame() {
+    if (av_frame_is_writable(mFrame)) return true;
+    // The encoder still holds the last picture: fill the other one.
+    if (!mSpareFrame) {
+        mSpareFrame = av_frame_alloc();
+        bool made = mSpareFrame && av_frame_copy_props(mSpareFrame, mFrame) >= 0;
+        if (made) {
+            mSpareFrame->format = mFrame->format, mSpareFrame->width = mFrame->width;
+            mSpareFrame->height = mFrame->height;
+            made = av_frame_get_buffer(mSpareFrame, 0) >= 0;
+        }
+        if (!made) {
+            av_frame_free(&mSpareFrame);
+            return false;
+        }
+    }
+    std::swap(mFrame, mSpareFrame);
+    return av_frame_is_writable(mFrame) || av_frame_make_writable(mFrame) >= 0;
+}
+
+void LibraryCompressor::WriteRows(const uint8_t* top, int64_t rowBytes) {
     const uint32_t width = uint32_t(mContext->width), height = uint32_t(mContext->height);
     auto rows = [&](uint32_t first, uint32_t end) {
-        for (uint32_t y = first; y < end; ++y) WriteRow(mLayout, source + int64_t(y) * rowBytes, width, y, mFrame);
+        for (uint32_t y = first; y < end; ++y) WriteRow(mLayout, top + int64_t(y) * rowBytes, width, y, mFrame);
     };
     if (mRowPool) mRowPool->Run(height, rows);
     else rows(0, height);
@@ -296,8 +321,10 @@ int32_t LibraryCompressor::Compress(const void* source, uint32_t size, int32_t r
     // The bytes of the previous call go now.
     av_packet_unref(mPacket);
     mOutput = {};
-    if (av_frame_make_writable(mFrame) < 0) return kCompressorErrCodec;
-    WriteRows(static_cast<const uint8_t*>(source), rowBytes);
+    if (!TakeWritableFrame()) return kCompressorErrCodec;
+    const auto* first = static_cast<const uint8_t*>(source);
+    if (rowBytes > 0 && mPositiveRowsBottomUp) WriteRows(first + int64_t(height - 1) * rowBytes, -int64_t(rowBytes));
+    else WriteRows(first, rowBytes);
     const int64_t pts = mFrame->pts = mNextPts++;
     if (avcodec_send_frame(mContext, mFrame) < 0) return kCompressorErrCodec;
     // Intra-only encoders without frame threads answer the frame just sent; anything older

@@ -26,6 +26,10 @@ struct EncoderSetup {
     int64_t bitRate = 0;
     int gopSize = 0;
     bool sliceThreads = true;
+    // Rows of the host's bottom-up formats (IsBottomUpPacked) given with positive row bytes
+    // are stored that way, the bottom row first in memory, as the exporter writes them for
+    // this codec. Otherwise positive row bytes always mean the top row first.
+    bool bottomUpFormatsStoredBottomUp = false;
     bool interlaced = false;
     bool topFieldFirst = true;
     bool experimental = false;
@@ -65,17 +69,22 @@ protected:
 
 private:
     void Release();
-    void WriteRows(const uint8_t* source, int64_t rowBytes);
+    // Makes mFrame a picture no one else holds; false when memory runs out.
+    bool TakeWritableFrame();
+    // Picture rows from the top row on, each rowBytes (signed) after the one above.
+    void WriteRows(const uint8_t* top, int64_t rowBytes);
 
     const uint32_t mCodecType;
     mutable std::mutex mMutex;
     AVCodecContext* mContext = nullptr;
-    AVFrame* mFrame = nullptr;
+    AVFrame* mFrame = nullptr;       // the picture the next call fills
+    AVFrame* mSpareFrame = nullptr;  // for encoders that keep the last picture (qtrle)
     AVPacket* mPacket = nullptr;
     std::unique_ptr<RowPool> mRowPool;  // for pictures worth sharing out
     qelmediatypes::PixelFormat mFormat{};
     InputLayout mLayout = InputLayout::ARGB8;
     uint64_t mMinRowBytes = 0;
+    bool mPositiveRowsBottomUp = false;
     int64_t mNextPts = 0;
     CompressedOutput mOutput;
 };

@@ -6,7 +6,6 @@
 #include "qelmediatypes/PixelFormatProperties.h"
 
 #include <cmath>
-#include <cstdlib>
 
 namespace Pallant {
 

@@ -1,5 +1,6 @@
 #include "Pixwold/Pixwold.h"
 
+#include "PixwoldDV.h"
 #include "qelmediatypes/PixelFormatProperties.h"
 
 #include <algorithm>
@@ -276,11 +277,21 @@ std::string PW_PixelFormatToStr(PW_PixelFormat format) {
 
 int32_t PW_Convert(const void* source, int64_t sourceRowBytes, PW_PixelFormat sourceFormat, void* destination,
                    int64_t destinationRowBytes, PW_PixelFormat destinationFormat, uint32_t width, uint32_t height,
-                   int32_t) {
+                   int32_t options) {
+    return PW_ConvertWithChannelOffset(source, sourceRowBytes, sourceFormat, destination, destinationRowBytes,
+                                       destinationFormat, width, height, options, -1);
+}
+
+int32_t PW_ConvertWithChannelOffset(const void* source, int64_t sourceRowBytes, PW_PixelFormat sourceFormat,
+                                    void* destination, int64_t destinationRowBytes, PW_PixelFormat destinationFormat,
+                                    uint32_t width, uint32_t height, int32_t, int32_t channelOffset) {
     const FormatInfo* from = Find(sourceFormat);
     const FormatInfo* to = Find(destinationFormat);
-    if (!from || !to || !source || !destination) return -1;
-    if (from->layout == Layout::Opaque || to->layout == Layout::Opaque) return -2;
+    if (!from || !to || !source || !destination) return kPW_BadArgument;
+    if (pixwold::IsDVFormat(sourceFormat) || pixwold::IsDVFormat(destinationFormat))
+        return pixwold::ConvertDV(source, sourceRowBytes, sourceFormat, destination, destinationRowBytes,
+                                  destinationFormat, width, height, channelOffset);
+    if (from->layout == Layout::Opaque || to->layout == Layout::Opaque) return kPW_Unsupported;
     const bool fromYUV = from->matrix != Matrix::RGB, toYUV = to->matrix != Matrix::RGB;
     std::vector<Pixel> row(width);
     for (uint32_t y = 0; y < height; ++y) {
@@ -329,4 +340,16 @@ int32_t PW_Convert_VUYA_4444_32f_Full_To_AYUV_4444_32f_Limited_Unsigned(const vo
         }
     }
     return 0;
+}
+
+int32_t PW_Convert_15u_To_16u_InPlace(void* pixels, int64_t rowBytes, uint32_t width, uint32_t height) {
+    if (!pixels) return kPW_BadArgument;
+    for (uint32_t y = 0; y < height; ++y) {
+        uint8_t* row = static_cast<uint8_t*>(pixels) + int64_t(y) * rowBytes;
+        for (uint32_t i = 0; i < 4 * width; ++i) {
+            const uint32_t v = Load<uint16_t>(row + 2 * size_t(i));
+            Store<uint16_t>(row + 2 * size_t(i), uint16_t(v >= 32768 ? 65535 : (v * 65535 + 16384) / 32768));
+        }
+    }
+    return kPW_Success;
 }

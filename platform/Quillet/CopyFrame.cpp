@@ -106,8 +106,14 @@ bool GetFrameLayout(const qelmediatypes::PixelFormat& format, uint32_t width, ui
         layout.planar = true;
         layout.byteSize = w * h + 2 * ((w + 1) / 2) * ((h + 1) / 2);
         return true;
-    default:
-        return false;
+    default: {
+        // A DV frame: the bytes of one DV frame, at its format's picture size only.
+        uint32_t dvWidth = 0, dvHeight = 0;
+        const uint32_t dvBytes = PW_GetDVFrameSize(PW_QELPixelFormatToPWPixelFormat(format), &dvWidth, &dvHeight);
+        if (dvBytes == 0 || width != dvWidth || height != dvHeight) return false;
+        layout = {int64_t(dvBytes), dvBytes, false, false};
+        return true;
+    }
     }
     layout.byteSize = uint64_t(layout.rowBytes) * h;
     return true;
@@ -125,13 +131,13 @@ int32_t VideoFrameManipulators::CopyFrame(const GV::IVideoFrameRef& source, cons
     FrameLayout fromLayout, toLayout;
     if (!GetFrameLayout(source->GetPixelFormat(), width, height, fromLayout) ||
         !GetFrameLayout(destination->GetPixelFormat(), width, height, toLayout))
-        return -3;  // compressed, DV or GPU frames
+        return -3;  // compressed or GPU frames
 
     uint8_t* const src = from->GetPixelAddress();
     uint8_t* const dst = to->GetPixelAddress();
     const int64_t srcRowBytes = from->GetRowBytes(), dstRowBytes = to->GetRowBytes();
     if (fromFormat == toFormat) {
-        if (fromLayout.planar) {
+        if (fromLayout.planar || !fromLayout.rows) {
             std::memcpy(dst, src, fromLayout.byteSize);
             return 0;
         }

@@ -20,13 +20,6 @@ int32_t DroppedPerMinute(const TimeDisplay& display) {
 
 }  // namespace
 
-int64_t TickTime::ToFrame64(int64_t frameDuration) const {
-    if (frameDuration <= 0) return 0;
-    int64_t q = mTicks / frameDuration;
-    if (mTicks % frameDuration != 0 && mTicks < 0) --q;
-    return q;
-}
-
 TimeDisplay GetTimeDisplayForFrameRate(double rate, bool dropFrame, bool, int32_t, bool) {
     TimeDisplay display;
     if (!(rate > 0.0) || rate > 1000.0) return display;

@@ -9,6 +9,7 @@
 #include "Scrivel/Testing.h"
 #include "WriteMovie.h"
 #include "Wrenfield.h"
+#include "qelmediatypes/PixelFormatProperties.h"
 #include "qelcore/DebugDatabase.h"
 #include "scrivel/MovieCheck.h"
 
@@ -200,16 +201,35 @@ protected:
         x->mSettings.videoCodec = 0;
         AddAudio(rate, samples);
     }
+    // Audio of `samples` sample frames at `rate`, with the host's audio renderer made for it.
     void AddAudio(int32_t rate, int64_t samples) {
         x->mSettings.hasAudio = 1;
         x->mSettings.sampleRate = rate;
         x->mAudioStart = x->mAudioPosition = 0;
         x->mAudioEnd = samples;
+        Host().Params().SetInt("CRVNAudioNumChannels", 2);
+        int32_t labels[32] = {};
+        int32_t count = 32;
+        x->GetAudioChannelLabels(labels, count);
+        uint32_t renderer = 0;
+        ASSERT_EQ(x->mSequenceAudioSuite->MakeAudioRenderer(x->GetExporterID(), 0, count, labels, 6, float(rate), 3,
+                                                            &renderer),
+                  0);
+        x->mAudioRendererID = int32_t(renderer);
     }
+    static hostsim::Host& Host() { return *hostsim::Host::Current(); }
     // Every frame written: the loop ends at its first pass.
     void AllFramesWritten() { x->mNextFrameToWrite = x->mEndFrame; }
-    // The next frame is waiting in the queue, so the loop does not wait for it.
-    void NextFrameQueued() { x->mFrameQueue[x->mNextFrameToWrite].push(Wrenfield::FrameQueueEntry{}); }
+    // Every frame still to write is waiting in the queue (a small compressed sample each), so
+    // each pass of the loop writes one and never waits for one.
+    void NextFrameQueued() {
+        for (int32_t i = x->mNextFrameToWrite; i < x->mEndFrame; ++i) {
+            GV::IVideoFrameRef frame;
+            QL::CreateCustomVideoFrame(frame, qelmediatypes::LookupPixelFormat(qelmediatypes::PixelFormatName("@pcn")),
+                                       16, 16, 64, {1, 1}, {});
+            x->mFrameQueue[i].push(Wrenfield::FrameQueueEntry{frame, 1, i, 0, 0, 1});
+        }
+    }
 
     size_t Count(const std::string& op) const { return S().Of(op).size(); }
     std::vector<std::string> Ops() const {
@@ -402,8 +422,9 @@ TEST_F(WriteMovieTest, CancelsAndFrameErrorsDecideTheResultAndTheClosing) {
         EXPECT_EQ(x->WriteMovie(), c.result);
         const auto reports = caseHost.Export().ProgressReports();
         ASSERT_EQ(reports.size(), 3u);
-        EXPECT_FLOAT_EQ(reports.back(), 0.3f);
-        EXPECT_EQ(Count("AddSample"), c.closing ? 1u : 0u);
+        EXPECT_FLOAT_EQ(reports.back(), 0.6f) << "frames 3, 4 and 5 written";
+        const size_t videoSamples = size_t(x->mNextFrameToWrite - 3);
+        EXPECT_EQ(Count("AddSample"), videoSamples + (c.closing ? 1u : 0u));
         EXPECT_EQ(Count("AddMovieUserData"), c.closing ? 1u : 0u) << "'FIEL'";
         EXPECT_EQ(Count("Finish"), 1u);
         EXPECT_EQ(x->mStop.load(), 1);
@@ -421,7 +442,7 @@ TEST_F(WriteMovieTest, ProgressIsTheMeanOfTheVideoAndAudioFractions) {
     const Case cases[] = {
         {"video", true, false, 3, 10, 0.3f},
         {"audio", false, true, 0, 0, 0.1f},
-        {"both", true, true, 3, 10, 0.2f},
+        {"both", true, true, 3, 10, 0.15f},  // the audio waits for the video frame it would pass
         {"video done, audio not", true, true, 10, 10, 0.55f},
         {"no video frames to export", true, true, 0, 0, 0.55f},
     };
@@ -502,9 +523,10 @@ TEST_F(WriteMovieTest, AudioTracksFollowTheHostsOutputTracks) {
         int32_t countQueries, monoDiscreteReads;
     };
     const Case cases[] = {
-        {"two output tracks", 0, true, 0, 2, 1, 2},
+        // Each track's layout asks for the count again.
+        {"two output tracks", 0, true, 0, 2, 3, 2},
         {"no output track", 0, true, 0, 0, 1, 0},
-        {"the count fails: the renderer's one track", 0, true, -1, 2, 1, 1},
+        {"the count fails: the renderer's one track", 0, true, -1, 2, 2, 1},
         {"the batch encoder: one track", 1, true, 0, 2, 0, 0},
         {"no audio param suite: one track", 0, false, 0, 2, 0, 0},
     };
@@ -518,8 +540,9 @@ TEST_F(WriteMovieTest, AudioTracksFollowTheHostsOutputTracks) {
         KMX::SetApplicationType(c.applicationType);
         Fresh();
         AudioOnly(48000, 0);
+        const int32_t before = caseHost.Export().AudioTrackCountQueries();  // the renderer's set-up
         EXPECT_EQ(x->WriteMovie(), 0);
-        EXPECT_EQ(caseHost.Export().AudioTrackCountQueries(), c.countQueries);
+        EXPECT_EQ(caseHost.Export().AudioTrackCountQueries() - before, c.countQueries);
         int32_t reads = 0;
         for (const auto& call : caseHost.Params().Calls())
             reads += call.identifier == "CRVNAudioStreamMonoDiscrete";

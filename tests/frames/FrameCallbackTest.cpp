@@ -64,16 +64,16 @@ TEST_F(FrameCallback, AFrameInAnotherFormatIsConvertedToTheCallbackFormat) {
     e.object->mSettings.frameProcessing = 1;
     e.Deliver(3, 0, 1, e.MakeFrameBuffer(3, Name("bgra")));
     e.Deliver(4, 0, 1, e.MakeFrameBuffer(4, Name("uyvy")));
-    EXPECT_EQ(e.Queued(3).frame->GetPixelFormat(), qelmediatypes::LookupPixelFormat(Name("bgra")))
-        << "a callback format without a top byte is the sample writer's to convert";
+    EXPECT_EQ(e.Queued(3).frame->GetPixelFormat(), qelmediatypes::LookupPixelFormat(Name("uyvy")))
+        << "a callback format without a top byte: converted by the sample writer's conversion";
+    EXPECT_EQ(e.Queued(4).frame->GetPixelFormat(), qelmediatypes::LookupPixelFormat(Name("uyvy")));
 
     e.object->mSettings.callbackPixelFormat = kPW_DV25_PAL;  // a top byte: converted here
     e.object->mSettings.frameProcessing = 1;
-    void* uyvy = e.MakeFrameBuffer(5, Name("uyvy"));
-    const GV::IVideoFrameRef delivered = QL::GetVideoFrameFromVixel(uyvy);
-    e.Deliver(5, 0, 1, uyvy);
-    // Quillet holds no DV frames yet, so the frame stays as delivered.
-    EXPECT_EQ(e.Queued(5).frame.Get(), delivered.Get());
+    e.Deliver(5, 0, 1, e.MakeFrameBuffer(5, Name("uyvy")));
+    // A 32 x 18 picture cannot become a DV frame: the callback fails rather than file it.
+    EXPECT_EQ(e.object->mFirstError.load(), 3);
+    EXPECT_TRUE(e.object->mFrameQueue.find(5) == e.object->mFrameQueue.end());
 }
 
 TEST_F(FrameCallback, AProResFrameDeliveredCompressedIsQueuedAsDelivered) {

@@ -192,21 +192,20 @@ qelmediatypes::PixelFormat Format(const char* name) {
     return qelmediatypes::LookupPixelFormat(memoryOrder);
 }
 
-Image MakeImage(const qelmediatypes::PixelFormat& format, uint32_t width, uint32_t height, int64_t extraRowBytes) {
+Image MakeImage(const qelmediatypes::PixelFormat& format, uint32_t width, uint32_t height, bool bottomUp,
+                int64_t extraRowBytes) {
     const Layout l = LayoutOf(format);
     Image image{width, height, LayoutRowBytes(l, width) + extraRowBytes, {}};
     image.bytes.assign(size_t(image.rowBytes) * height, 0xA5);
     const Reference r(width, height);
-    for (uint32_t y = 0; y < height; ++y) WriteRow(l, r, y, image.bytes.data() + size_t(y) * size_t(image.rowBytes));
+    for (uint32_t y = 0; y < height; ++y)
+        WriteRow(l, r, y, image.bytes.data() + size_t(bottomUp ? height - 1 - y : y) * size_t(image.rowBytes));
     return image;
 }
 
-Image FlipRows(const Image& image) {
-    Image flipped = image;
-    const size_t rb = size_t(image.rowBytes);
-    for (uint32_t y = 0; y < image.height; ++y)
-        std::memcpy(flipped.bytes.data() + (image.height - 1 - y) * rb, image.bytes.data() + y * rb, rb);
-    return flipped;
+bool StoredBottomUp(uint32_t codecType, const qelmediatypes::PixelFormat& format) {
+    const bool dnx = codecType == FourCC("dnhd") || codecType == FourCC("AVdn") || codecType == FourCC("AVdh");
+    return !dnx && qelmediatypes::IsBottomUpPacked(format.flags);
 }
 
 FramePtr Decode(const char* decoder, const std::vector<uint8_t>& bytes, uint32_t width, uint32_t height,

@@ -23,17 +23,22 @@ uint32_t FourCC(const char* text);
 // A host format by name ("v210", "VUYA", ...) with its properties.
 qelmediatypes::PixelFormat Format(const char* name);
 
-// The test picture in the row layout the compressors read for a format, top row first, rows
-// of rowBytes (at least the layout's; more leaves padding). For ProRes 4444 the VUYA-family
-// formats are written as the exporter's conversion leaves them (16-bit or float A,Y,U,V).
+// The test picture in the row layout the compressors read for a format, in rows of
+// rowBytes (at least the layout's; more leaves padding), top row first or, with bottomUp,
+// bottom row first. For ProRes 4444 the VUYA-family formats are written as the exporter's
+// conversion leaves them (16-bit or float A,Y,U,V).
 struct Image {
     uint32_t width = 0, height = 0;
     int64_t rowBytes = 0;
     std::vector<uint8_t> bytes;
+    const uint8_t* Row(uint32_t memoryRow) const { return bytes.data() + size_t(memoryRow) * size_t(rowBytes); }
 };
-Image MakeImage(const qelmediatypes::PixelFormat& format, uint32_t width, uint32_t height, int64_t extraRowBytes = 0);
-// The same rows stored bottom-up (the top row last in memory).
-Image FlipRows(const Image& image);
+Image MakeImage(const qelmediatypes::PixelFormat& format, uint32_t width, uint32_t height, bool bottomUp = false,
+                int64_t extraRowBytes = 0);
+
+// Whether the exporter hands the codec pictures of the format bottom row first (Animation and
+// ProRes in the formats the host stores from the last row up).
+bool StoredBottomUp(uint32_t codecType, const qelmediatypes::PixelFormat& format);
 
 // Frees a decoded frame.
 struct FrameDeleter {

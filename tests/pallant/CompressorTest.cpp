@@ -85,8 +85,8 @@ TEST_F(CompressorMovieTest, EveryProResFlavourDecodesToThePicture) {
         SCOPED_TRACE(std::string(c.code) + " from " + c.format);
         const PixelFormat format = Format(c.format);
         const std::vector<uint8_t> bytes =
-            CompressImage(FourCC(c.code), MakeImage(format, w, h), format, c.alpha,
-                          Pallant::MakeProResCompressorParams(0, c.primaries, c.transfer, c.matrix));
+            CompressImage(FourCC(c.code), MakeImage(format, w, h, StoredBottomUp(FourCC(c.code), format)), format,
+                          c.alpha, Pallant::MakeProResCompressorParams(0, c.primaries, c.transfer, c.matrix));
         const FramePtr frame = Decode("prores", bytes, w, h, 0, FourCC(c.code));
         ASSERT_TRUE(frame);
         EXPECT_EQ(frame->format, c.decoded);
@@ -178,7 +178,7 @@ TEST_F(CompressorMovieTest, AnimationFramesAreLosslessKeyFrames) {
         ASSERT_TRUE(codec);
         ASSERT_EQ(codec->Initialize(40, 30, c.alpha, 1, format, {}), Pallant::kCompressorOK);
         // A first, different picture, then the picture: the second frame must not lean on the first.
-        const Image first = MakeImage(format, 40, 30), image = MakeImage(format, 40, 30);
+        const Image first = MakeImage(format, 40, 30), image = MakeImage(format, 40, 30, true);
         std::vector<uint8_t> other = first.bytes;
         for (uint8_t& b : other) b = uint8_t(b ^ 0x5A);
         ASSERT_FALSE(CompressWith(*codec, other.data(), uint32_t(other.size()), int32_t(first.rowBytes)).empty());
@@ -199,7 +199,7 @@ TEST_F(CompressorMovieTest, AnimationFramesAreLosslessKeyFrames) {
 }
 
 // Rows given bottom-up (negative row bytes from the top row, the last in memory) and rows
-// with padding give the same frame as plain top-down rows.
+// with padding give the same frame as the rows in the order the codec reads positive rows.
 TEST(Compressor, BottomUpAndPaddedRowsGiveTheSameFrame) {
     struct Case {
         const char* codec;
@@ -220,14 +220,16 @@ TEST(Compressor, BottomUpAndPaddedRowsGiveTheSameFrame) {
         const auto codec = CodecFactory::MakeCompressor(FourCC(c.codec));
         ASSERT_TRUE(codec);
         ASSERT_EQ(codec->Initialize(w, h, 1, 1, format, c.params), Pallant::kCompressorOK);
-        const Image plain = MakeImage(format, w, h), padded = MakeImage(format, w, h, 48), flipped = FlipRows(padded);
+        const Image plain = MakeImage(format, w, h, StoredBottomUp(FourCC(c.codec), format));
+        const Image padded = MakeImage(format, w, h, StoredBottomUp(FourCC(c.codec), format), 48);
+        const Image bottomUp = MakeImage(format, w, h, true, 48);
         const std::vector<uint8_t> expected =
             CompressWith(*codec, plain.bytes.data(), uint32_t(plain.bytes.size()), int32_t(plain.rowBytes));
         ASSERT_FALSE(expected.empty());
         EXPECT_EQ(CompressWith(*codec, padded.bytes.data(), uint32_t(padded.bytes.size()), int32_t(padded.rowBytes)),
                   expected);
-        const uint8_t* top = flipped.bytes.data() + size_t(h - 1) * size_t(flipped.rowBytes);
-        EXPECT_EQ(CompressWith(*codec, top, uint32_t(flipped.bytes.size()), -int32_t(flipped.rowBytes)), expected);
+        EXPECT_EQ(CompressWith(*codec, bottomUp.Row(h - 1), uint32_t(bottomUp.bytes.size()), -int32_t(bottomUp.rowBytes)),
+                  expected);
     }
 }
 
@@ -246,6 +248,8 @@ TEST(Compressor, RefusesWhatItCannotCompress) {
         {"DNxHD at another size", "dnhd", 1280, 720, 1, v211, Pallant::MakeDNxHDCodecParams(v211, 1235, 0, 0),
          Pallant::kCompressorErrUnsupportedSize},
         {"DNxHR 4:2:2 at an odd width", "dnhd", 257, 120, 1, uyv7, Pallant::MakeDNxHDCodecParams(uyv7, 1272, 0, 0),
+         Pallant::kCompressorErrUnsupportedSize},
+        {"DNxHR below 256 x 120", "dnhd", 256, 118, 1, uyv7, Pallant::MakeDNxHDCodecParams(uyv7, 1274, 0, 0),
          Pallant::kCompressorErrUnsupportedSize},
         {"DNx compressed alpha", "dnhd", 256, 120, 1, uyv7, Pallant::MakeDNxHDCodecParams(uyv7, 1272, 0, 1),
          Pallant::kCompressorErrUnsupportedAlpha},

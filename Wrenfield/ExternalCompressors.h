@@ -1,0 +1,88 @@
+// The export's own compressors for Animation, DNxHD/DNxHR and ProRes output: one per export,
+// made by the first frame that needs it, and used by the render threads one at a time under
+// the codec's process-wide lock.
+#pragma once
+
+#include "ExportTypes.h"
+#include "Pallant/Compressor.h"
+#include "qelcore/Threads.h"
+#include "qelmediatypes/PixelFormat.h"
+
+#include <cstdint>
+#include <memory>
+
+namespace Wrenfield {
+
+class Wrenfield;
+
+// Each serialises the making of the export's compressor of its codec and every compression
+// with it, up to the copy of the compressed bytes into their frame.
+extern qelcore::threads::RecursiveMutex AnimationCompressorMutex;
+extern qelcore::threads::RecursiveMutex DNxHDCompressorMutex;
+extern qelcore::threads::RecursiveMutex ProResCompressorMutex;
+
+// The codec shared by the three compressors. A compressor without a codec (none could be
+// made) refuses every picture.
+class ExternalCompressor : public IExternalCompressor {
+public:
+    qelmediatypes::PixelFormat GetPixelFormat() const override;
+    bool Compress(const void* source, uint32_t size, int32_t rowBytes, void** output, uint32_t* outputSize) override;
+    ~ExternalCompressor() override;
+
+    ExternalCompressor(const ExternalCompressor&) = delete;
+    ExternalCompressor& operator=(const ExternalCompressor&) = delete;
+
+protected:
+    ExternalCompressor(std::shared_ptr<Pallant::Compressor> codec, const qelmediatypes::PixelFormat& defaultFormat);
+    // The given format, or for the empty format the codec's first input format (the class
+    // default when there is none).
+    qelmediatypes::PixelFormat InputFormatFor(const qelmediatypes::PixelFormat& given) const;
+    // Initialises the codec, when there is one.
+    void Initialize(uint32_t width, uint32_t height, uint8_t flag, uint32_t count,
+                    const qelmediatypes::PixelFormat& format, const Pallant::CodecParams& params);
+
+    std::shared_ptr<Pallant::Compressor> mCodec;
+    uint8_t mInitialized = 0;
+
+private:
+    qelmediatypes::PixelFormat mDefaultFormat;
+};
+
+// 'rle ' through the codec library's 'anim' compressor.
+class AnimationCompressor final : public ExternalCompressor {
+public:
+    AnimationCompressor(uint32_t width, uint32_t height, uint8_t alpha, uint32_t count,
+                        const qelmediatypes::PixelFormat& inputFormat);
+};
+
+// DNxHD/DNxHR; holds no codec when the codec library offers no 'dnhd' compression.
+class DNxHDCompressor final : public ExternalCompressor {
+public:
+    DNxHDCompressor(uint32_t width, uint32_t height, uint8_t flag, uint32_t count,
+                    const qelmediatypes::PixelFormat& inputFormat, uint32_t compressionID, int32_t alphaType);
+};
+
+// ProRes of the export's code ('apco' to 'ap4x'). `targetFrameSize` receives the codec's
+// typical frame size in bytes, 0 when it has none.
+class ProResExternalCompressor final : public ExternalCompressor {
+public:
+    ProResExternalCompressor(uint32_t width, uint32_t height, uint8_t alpha, uint32_t count,
+                             const qelmediatypes::PixelFormat& inputFormat, int32_t fieldType, uint32_t codecCode,
+                             uint16_t primaries, uint16_t transfer, uint16_t matrix, uint32_t& targetFrameSize);
+};
+
+// The number of ProRes samples after which the video track's run is ended, for a typical
+// frame size in bytes: runs stay below 4 MiB and 120 samples. 0: no periodic end.
+uint64_t ProResFlushInterval(uint32_t targetFrameSize);
+
+// The pixel format of a frame that holds one compressed DNxHD/DNxHR sample ('@Vdn'), whatever
+// the DNx code.
+const qelmediatypes::PixelFormat& DNxCompressedFrameFormat();
+
+// Prepares a delivered frame for the ProRes compressor: `source` and `rowBytes` are the
+// buffer's own, or those of `temporary` when the frame had to be converted. False when the
+// buffer cannot be read or the conversion cannot be made.
+bool PreProcessProResFrame(Wrenfield& exporter, void* frameBuffer, const uint8_t*& source, int32_t& rowBytes,
+                           GV::IVideoFrameRef& temporary, int32_t frameIndex);
+
+}  // namespace Wrenfield

@@ -1,0 +1,275 @@
+// The sample writer: queued frames written in index order, repeats, DV packs and 24p pulldown.
+#include "DVFrame.h"
+#include "FramePipeline.h"
+#include "Pixwold/Pixwold.h"
+#include "Scrivel/QTWriter.h"
+#include "Wrenfield.h"
+#include "qelcore/Config.h"
+#include "qelcore/Debug.h"
+#include "qelmediatypes/PixelFormatProperties.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+#include <stdexcept>
+
+namespace Wrenfield {
+
+namespace {
+
+constexpr int32_t kLockLimitMs = 60000;
+constexpr uint64_t kDVFrameBytes = 120000;  // one DV25 NTSC frame: the 24p pulldown output
+
+bool IsDVOutputCode(uint32_t code) {
+    for (uint32_t c : {FourCC("dvc "), FourCC("dvcp"), FourCC("dvpp"), FourCC("dv5n"), FourCC("dv5p"), FourCC("dvh2"),
+                       FourCC("dvh3"), FourCC("dvh5"), FourCC("dvh6"), FourCC("dvhp"), FourCC("dvhq")})
+        if (code == c) return true;
+    return false;
+}
+
+}  // namespace
+
+uint32_t CDVFrame::SequenceCount() const {
+    if (mSize != 0) return mSize / kSequenceBytes;
+    return Is625Lines() ? 12 : 10;
+}
+
+void CDVFrame::SetFrameSequencePack(int32_t frameNumber, int32_t mode) {
+    static constexpr uint8_t kT[5] = {2, 2, 1, 1, 2};
+    const uint32_t phase = uint32_t(frameNumber) % 5;
+    for (uint32_t s = 0; s < SequenceCount(); ++s) {
+        uint8_t* pack = mData + s * kSequenceBytes + (s % 2 == 0 ? 468 : 263);
+        pack[0] = 0x64;
+        pack[1] = uint8_t(kT[phase] | ((mode + 2) << 6) | ((frameNumber & 1) ? 8 : 4));
+        pack[2] = 0x24;
+        pack[3] = uint8_t(phase);
+        pack[4] = uint8_t(((pack[1] + pack[2] + pack[3]) & 0xFF) ^ 0x55);
+    }
+}
+
+int32_t CDVFrame::SetDisplayAspect(int32_t mode) {
+    uint8_t display = 0, broadcast = 0;
+    switch (mode) {
+    case 0: display = 0, broadcast = Is625Lines() ? 1 : 0; break;
+    case 1: display = 1, broadcast = 0; break;
+    case 2: display = Is625Lines() ? 7 : 2, broadcast = Is625Lines() ? 1 : 0; break;
+    case 3: display = 1, broadcast = 1; break;
+    case 4: display = 6, broadcast = 1; break;
+    default: return -1;
+    }
+    for (uint32_t s = 0; s < SequenceCount(); ++s) {
+        uint8_t* pack = mData + s * kSequenceBytes + (s % 2 == 0 ? 453 : 248);
+        if (pack[0] != 0x61) continue;
+        pack[2] = uint8_t((pack[2] & 0xF8) | display);
+        pack[3] = uint8_t((pack[3] & 0xFC) | broadcast);
+    }
+    return 0;
+}
+
+GV::IVideoFrameRef Wrenfield::ConvertDeliveredFrame(const GV::IVideoFrameRef& frame) {
+    const qelmediatypes::PixelFormat format = frame->GetPixelFormat();
+    if (qelmediatypes::IsCompressedName(format.format)) return frame;
+    const PW_PixelFormat output = mSettings.callbackPixelFormat;
+    if (output == kPW_PixelFormat_None) return frame;  // no output format chosen: nothing to convert to
+    const bool bottomUp = PW_IsOriginBottomLeft(output);
+    const qelmediatypes::PixelFormat outputFormat = PW_PWPixelFormatToQELPixelFormat(output);
+    if (format == outputFormat && !bottomUp) return frame;
+
+    const QL::IVideoFrameMemoryAccess* source = QL::GetMemoryAccess(frame);
+    if (!source || !source->GetPixelAddress())
+        qelcore::config::DoThrowNullPtrException(qelcore::debug::GetTypeName<QL::IVideoFrameMemoryAccess>());
+    const uint32_t width = uint32_t(mSettings.width), height = uint32_t(mSettings.height);
+    GV::IVideoFrameRef converted;
+    QL::CreateVideoFrame(converted, outputFormat, width, height,
+                         {int32_t(mSettings.pixelAspectNumerator), int32_t(mSettings.pixelAspectDenominator)},
+                         frame->GetColorSpace(), false, false);
+    const QL::IVideoFrameMemoryAccess* destination = QL::GetMemoryAccess(converted);
+    if (!destination || !destination->GetPixelAddress())
+        qelcore::config::DoThrowNullPtrException(qelcore::debug::GetTypeName<QL::IVideoFrameMemoryAccess>());
+
+    uint8_t* to = destination->GetPixelAddress();
+    int64_t toRowBytes = destination->GetRowBytes();
+    if (bottomUp && height > 0) {
+        to += toRowBytes * int64_t(height - 1);
+        toRowBytes = -toRowBytes;
+    }
+    // A frame that could not be converted would be written as a black or garbage picture.
+    if (PW_Convert(source->GetPixelAddress(), source->GetRowBytes(), PW_QELPixelFormatToPWPixelFormat(format), to,
+                   toRowBytes, output, width, height, 4) != 0)
+        throw std::runtime_error("the delivered frame cannot be converted to the output pixel format");
+    return converted;
+}
+
+int32_t Wrenfield::PackRGBSample(const GV::IVideoFrameRef& frame, const uint8_t* pixels, int64_t rowBytes, bool rgb24) {
+    // 'raw ' samples are rows from the top, ARGB at 32 bits and RGB at 24. Frames in B,G,R,A
+    // order are stored from the last row up (the output conversion leaves them so).
+    const uint32_t width = frame->GetWidth(), height = frame->GetHeight();
+    const uint32_t name = frame->GetPixelFormat().format;
+    const bool bgra = name == qelmediatypes::PixelFormatName("bgra");
+    if (!bgra && !rgb24) return 0;  // written as delivered
+    const bool bottomUp = PW_IsOriginBottomLeft(PW_QELPixelFormatToPWPixelFormat(frame->GetPixelFormat()));
+    const int a = bgra ? 3 : 0, r = bgra ? 2 : 1, g = bgra ? 1 : 2, b = bgra ? 0 : 3;
+    const size_t outPixel = rgb24 ? 3 : 4;
+    try {
+        mPackedRGB.resize(size_t(width) * outPixel * height);
+    } catch (const std::bad_alloc&) {
+        return -1;
+    }
+    for (uint32_t y = 0; y < height; ++y) {
+        const uint8_t* in = pixels + int64_t(bottomUp ? height - 1 - y : y) * rowBytes;
+        uint8_t* out = mPackedRGB.data() + size_t(y) * width * outPixel;
+        for (uint32_t x = 0; x < width; ++x, in += 4, out += outPixel) {
+            if (rgb24) {
+                out[0] = in[r], out[1] = in[g], out[2] = in[b];
+            } else {
+                out[0] = in[a], out[1] = in[r], out[2] = in[g], out[3] = in[b];
+            }
+        }
+    }
+    return 1;
+}
+
+zpResult Wrenfield::WriteQueuedVideoFrames(QT::QTWriter& writer, uint64_t videoTrack) {
+    ExportSettings& s = mSettings;
+    if (!s.hasVideo || mStop.load(std::memory_order_acquire)) return kZpResultSuccess;
+
+    if (mPendingRepeatCount > 0) {
+        --mPendingRepeatCount;
+        ++mNextFrameToWrite;
+        return WriteVideoSample(writer, videoTrack, mLastFrameCopy.get(), mLastFrameCopySize, s.sampleDuration, 0, 0,
+                                false);
+    }
+
+    for (;;) {
+        FrameQueueEntry entry;
+        bool moreEntries = false;
+        {
+            qelcore::threads::RecursiveMutexLock lock(mFrameQueueLock, kLockLimitMs);
+            auto it = mFrameQueue.find(mNextFrameToWrite);
+            if (it == mFrameQueue.end() || it->second.empty()) return kZpResultSuccess;
+            entry = std::move(it->second.front());
+            it->second.pop();
+            if (it->second.empty()) {
+                mFrameQueue.erase(it);
+            } else {
+                moreEntries = true;
+            }
+        }
+        if (mStop.load(std::memory_order_acquire)) {
+            const int32_t error = mFirstError.load(std::memory_order_acquire);
+            return error != 0 ? error : 1;
+        }
+        const QL::IVideoFrameMemoryAccess* memory = QL::GetMemoryAccess(entry.frame);
+        if (!entry.frame || !memory || !memory->GetPixelAddress()) return 19;
+
+        int64_t repeat = std::max(entry.repeatCount, 1);
+        const int64_t left = int64_t(GetEndFrameIndex()) - mNextFrameToWrite;
+        if (repeat > left) repeat = std::max<int64_t>(left, 1);
+
+        uint8_t* bytes = memory->GetPixelAddress();
+        uint64_t size = 0;
+        const qelmediatypes::PixelFormat format = entry.frame->GetPixelFormat();
+        if (qelmediatypes::IsCompressedName(format.format) || !QL::Get2DPixelMemoryAccess(entry.frame)) {
+            // Compressed bytes, or a DV frame: the memory reports their size.
+            size = uint64_t(memory->GetRowBytes());
+        } else {
+            const uint32_t height = entry.frame->GetHeight();
+            const int64_t rowBytes = memory->GetRowBytes();
+            size = uint64_t(rowBytes < 0 ? -rowBytes : rowBytes) * height;
+            if (s.videoCodec == FourCC("raw ")) {
+                // 24-bit unless the depth is one with alpha, as the track's description says.
+                const bool rgb24 = s.bitDepthCode != 3 && s.bitDepthCode != 5;
+                const int32_t packed = PackRGBSample(entry.frame, bytes, rowBytes, rgb24);
+                if (packed < 0) return 7;
+                if (packed > 0) {
+                    bytes = mPackedRGB.data();
+                    size = mPackedRGB.size();
+                }
+            }
+        }
+
+        if (IsDVOutputCode(s.videoCodec)) {
+            const double ratio = s.pixelAspectDenominator != 0
+                                     ? double(s.pixelAspectNumerator) / double(s.pixelAspectDenominator)
+                                     : 1.0;
+            CDVFrame(bytes, uint32_t(size)).SetDisplayAspect(ratio >= 1.15 ? 2 : 0);
+        }
+
+        int64_t duration = s.sampleDuration;
+        if (repeat > 1 && s.expandStills) {
+            duration = repeat * int64_t(s.sampleDuration);
+            mNextFrameToWrite += int32_t(repeat);
+        } else if (repeat > 1) {
+            mPendingRepeatCount = int32_t(repeat - 1);
+            if (mLastFrameCopyCapacity < size) {
+                std::shared_ptr<uint8_t[]> grown(new (std::nothrow) uint8_t[size]);
+                if (!grown) return 7;
+                mLastFrameCopy = std::move(grown);
+                mLastFrameCopyCapacity = size;
+            }
+            std::memcpy(mLastFrameCopy.get(), bytes, size);
+            mLastFrameCopySize = size;
+            ++mNextFrameToWrite;
+        } else if (!moreEntries) {
+            ++mNextFrameToWrite;
+        }
+
+        const zpResult r = WriteVideoSample(writer, videoTrack, bytes, size, duration, entry.sampleValue,
+                                            entry.sampleFlags, entry.newSample == 0);
+        if (r != kZpResultSuccess || !moreEntries) return r;
+    }
+}
+
+zpResult Wrenfield::WriteVideoSample(QT::QTWriter& writer, uint64_t track, uint8_t* data, uint64_t size,
+                                     int64_t duration, uint32_t sampleValue, uint8_t flag, bool continuation) {
+    const ExportSettings& s = mSettings;
+    if (!s.pulldown24p) {
+        return AddVideoSample(writer, track, data, size, 1, duration, 0, sampleValue, flag, continuation) < 0 ? 4 : 0;
+    }
+
+    // 2:3 pulldown: four 24p DV frames make five 29.97 ones, the third standing in two.
+    if (!mWorkBuffer1) mWorkBuffer1.reset(new uint8_t[kDVFrameBytes]());
+    if (!mWorkBuffer2) mWorkBuffer2.reset(new uint8_t[kDVFrameBytes]());
+    const bool merge = s.mergeFields != 0;
+    int32_t& n = mDVFrameCounter;
+    auto write = [&](uint8_t* frame) {
+        CDVFrame(frame, uint32_t(kDVFrameBytes)).SetFrameSequencePack(n, 1);
+        const bool ok = AddVideoSample(writer, track, frame, kDVFrameBytes, 1, duration, 0, 0, 0, false) >= 0;
+        ++n;
+        return ok;
+    };
+    switch (n % 5) {
+    case 1:
+        if (merge) std::memcpy(mWorkBuffer1.get(), data, kDVFrameBytes);
+        return write(data) ? 0 : 4;
+    case 2: {
+        uint8_t* first = data;
+        if (merge) {
+            PW_MergeDV(mWorkBuffer1.get(), data, mWorkBuffer2.get(), kDVFrameBytes, 4);
+            first = mWorkBuffer2.get();
+        }
+        if (!write(first)) {
+            ++n;  // the frame it stood in for counts as attempted
+            return 4;
+        }
+        return write(data) ? 0 : 4;
+    }
+    default:
+        return write(data) ? 0 : 4;
+    }
+}
+
+int32_t Wrenfield::AddVideoSample(QT::QTWriter& writer, uint64_t track, const uint8_t* data, uint64_t size,
+                                  uint32_t count, int64_t duration, int64_t reserved, uint32_t sampleValue, uint8_t flag,
+                                  bool continuation) {
+    if (continuation) return writer.AppendToLastSample(track, data, size);
+    const int32_t r = writer.AddSample(track, data, size, count, duration, reserved, sampleValue, flag);
+    ++mVideoSamplesSinceFlush;
+    if (mProResFlushEnabled && mVideoSamplesSinceFlush >= mProResFlushInterval) {
+        writer.FlushTrack(track);
+        mVideoSamplesSinceFlush = 0;
+    }
+    return r;
+}
+
+}  // namespace Wrenfield

@@ -1,0 +1,92 @@
+// Whole exports of uncompressed video through the loaded module: the movie ffprobe reads and
+// ffmpeg decodes is the host's test pattern, frame for frame.
+#include "Host.h"
+#include "PluginModule.h"
+#include "Renderer.h"
+#include "qelcore/String.h"
+#include "qelmediatypes/PixelFormatProperties.h"
+#include "scrivel/MovieCheck.h"
+#include "sdk/ExportRecords.h"
+#include "sdk/ExporterInfoRecord.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+namespace {
+
+constexpr int64_t kFrame25 = 10160640000;
+constexpr uint32_t kWidth = 64, kHeight = 36;
+constexpr int32_t kFrames = 6;
+
+// PSNR of a decoded RGB24 frame against the host's pattern of that frame.
+double PatternPSNR(const uint8_t* rgb, int32_t index) {
+    const GV::IVideoFrameRef pattern = hostsim::Renderer::RenderPattern(
+        index, qelmediatypes::LookupPixelFormat(qelmediatypes::PixelFormatName("bgra")), kWidth, kHeight, {1, 1});
+    const QL::IVideoFrameMemoryAccess* memory = QL::GetMemoryAccess(pattern);
+    double squares = 0;
+    for (uint32_t y = 0; y < kHeight; ++y) {
+        const uint8_t* row = memory->GetPixelAddress() + y * memory->GetRowBytes();
+        for (uint32_t x = 0; x < kWidth; ++x) {
+            const uint8_t expected[3] = {row[4 * x + 2], row[4 * x + 1], row[4 * x]};
+            for (int c = 0; c < 3; ++c) {
+                const double d = double(rgb[(y * kWidth + x) * 3 + c]) - expected[c];
+                squares += d * d;
+            }
+        }
+    }
+    const double mse = squares / (kWidth * kHeight * 3);
+    return mse == 0 ? 99.0 : 10 * std::log10(255.0 * 255.0 / mse);
+}
+
+struct UncompressedCase {
+    const char code[5];
+    int32_t bitDepth;
+    const char* codecName;  // as ffprobe names it
+    double minPSNR;
+};
+
+class UncompressedExportTest : public scrivel_test::MovieTest {};
+
+TEST_F(UncompressedExportTest, MoviesDecodeToTheHostsPattern) {
+    const UncompressedCase cases[] = {
+        {"v210", 4, "v210", 34}, {"2vuy", 2, "rawvideo", 30}, {"raw ", 2, "rawvideo", 99}, {"raw ", 3, "rawvideo", 99},
+    };
+    for (const UncompressedCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.code << " depth " << c.bitDepth);
+        hostsim::Host host;
+        hostsim::PluginModule plugin(WRENFIELD_KMX_PATH);
+        zpExporterInfoRecord info{};
+        ASSERT_EQ(plugin.Call(host, 0, &info), 0);
+        host.Params().SetInt("CRVNVideoCodec", int32_t(FourCC(c.code)));
+        host.Params().SetInt("CRVNVideoWidth", int32_t(kWidth));
+        host.Params().SetInt("CRVNVideoHeight", int32_t(kHeight));
+        host.Params().SetInt("CRVNVideoBitDepth", c.bitDepth);
+        host.Params().SetInt64("CRVNVideoFPS", kFrame25);
+        const std::string path = PathOf(std::string(c.code, 3) + std::to_string(c.bitDepth) + ".mov");
+        host.Export().outputPath = qelcore::string::Std8ToUTF16String(path);
+        ExportRequestRecord request{};
+        request.exporterID = host.ExporterID();
+        request.exportVideo = 1;
+        request.endTime = kFrames * kFrame25;
+        request.fileReference = hostsim::ExportHost::kFileReference;
+        ASSERT_EQ(plugin.Call(host, 9, &request), 0);
+        EXPECT_EQ(host.Export().FrameBuffers().Outstanding(), 0u) << "every frame buffer disposed";
+        EXPECT_EQ(host.Export().FrameBuffers().BadDisposes(), 0u);
+
+        const scrivel_test::Probe probe = scrivel_test::ProbeMovie(path);
+        EXPECT_EQ(scrivel_test::StreamValue(probe, 0, "codec_name"), c.codecName);
+        EXPECT_EQ(scrivel_test::StreamValue(probe, 0, "codec_tag_string"), std::string(c.code));
+        EXPECT_EQ(scrivel_test::StreamValue(probe, 0, "width"), std::to_string(kWidth));
+        EXPECT_EQ(scrivel_test::StreamValue(probe, 0, "nb_frames"), std::to_string(kFrames));
+        EXPECT_EQ(scrivel_test::StreamValue(probe, 0, "r_frame_rate"), "25/1");
+
+        const std::vector<uint8_t> rgb = scrivel_test::DecodeRaw(path, "0:v:0", "-f rawvideo -pix_fmt rgb24");
+        ASSERT_EQ(rgb.size(), size_t(kWidth) * kHeight * 3 * kFrames);
+        for (int32_t i = 0; i < kFrames; ++i)
+            EXPECT_GE(PatternPSNR(rgb.data() + size_t(i) * kWidth * kHeight * 3, i), c.minPSNR) << "frame " << i;
+    }
+}
+
+}  // namespace
