@@ -7,6 +7,7 @@
 #include "KMX/KMX.h"
 #include "qelcore/String.h"
 #include "qelmediatypes/TickTime.h"
+#include "sdk/ExportAudioParamSuite.h"
 #include "sdk/ExportRecords.h"
 #include "sdk/ExporterInfoRecord.h"
 
@@ -36,6 +37,10 @@ struct Options {
     std::string fieldOrder = "progressive";
     std::string pixelAspect = "1:1";
     std::vector<std::string> params;
+    bool audio = false;
+    int32_t audioRate = 48000;
+    std::string channels = "stereo";
+    std::string sampleType = "16";
     bool listCodecs = false;
     bool quiet = false;
     std::string plugin = hostsim::PluginModule::DefaultPath();
@@ -198,6 +203,16 @@ int Run(const Options& o) {
     zpInstanceSelectorRecord instance{};
     instance.exporterID = host.ExporterID();
     plugin.Call(host, 2, &instance);
+    // The instance ends however this run does (a bad argument found below included).
+    struct InstanceEnd {
+        const hostsim::PluginModule& plugin;
+        hostsim::Host& host;
+        zpInstanceSelectorRecord& instance;
+        ~InstanceEnd() {
+            plugin.Call(host, 8, &instance);
+            plugin.Call(host, 1);
+        }
+    } instanceEnd{plugin, host, instance};
     // The parameter selectors' records: exporter id, then the instance record.
     std::vector<unsigned char> paramRecord(64, 0);
     std::memcpy(paramRecord.data(), &instance.exporterID, 4);
@@ -216,7 +231,6 @@ int Run(const Options& o) {
                 std::printf("%s  %s\n", CodeText(uint32_t(code)).c_str(), qelcore::string::UTF16ToStd8String(name).c_str());
             }
         }
-        plugin.Call(host, 8, &instance);
         return 0;
     }
 
@@ -232,11 +246,56 @@ int Run(const Options& o) {
     std::memcpy(aspect.value, ratio, sizeof ratio);
     params.Set("CRVNVideoAspect", aspect);
     if (o.bitDepth) params.SetInt("CRVNVideoBitDepth", *o.bitDepth);
+    if (o.audio) {
+        // Channel-count codes: 1 mono, 2 stereo, -51 for 5.1, n for n discrete channels.
+        int32_t code = 0;
+        if (o.channels == "mono") {
+            code = 1;
+        } else if (o.channels == "stereo") {
+            code = 2;
+        } else if (o.channels == "5.1") {
+            code = -51;
+        } else {
+            try {
+                size_t used = 0;
+                code = std::stoi(o.channels, &used);
+                if (used != o.channels.size() || code < 1 || code > 32) code = 0;
+            } catch (const std::exception&) {
+                code = 0;
+            }
+        }
+        if (code == 0) throw UsageError{"bad channels '" + o.channels + "' (mono, stereo, 5.1 or 1 to 32)"};
+        if (o.audioRate < 8000 || o.audioRate > 192000) throw UsageError{"bad audio rate"};
+        params.SetInt("CRVNAudioRatePerSecond", o.audioRate);
+        params.SetInt("CRVNAudioNumChannels", code);
+        // The sequence's one output track carries that layout.
+        std::vector<int32_t> labels;
+        if (code == 1) {
+            labels = {kZpAudioChannelLabel_FrontCenter};
+        } else if (code == 2) {
+            labels = {kZpAudioChannelLabel_FrontLeft, kZpAudioChannelLabel_FrontRight};
+        } else if (code == -51) {
+            labels = {kZpAudioChannelLabel_FrontLeft, kZpAudioChannelLabel_FrontRight,
+                      kZpAudioChannelLabel_FrontCenter, kZpAudioChannelLabel_LowFrequency,
+                      kZpAudioChannelLabel_BackLeft, kZpAudioChannelLabel_BackRight};
+        } else {
+            labels.assign(size_t(code), kZpAudioChannelLabel_Discrete);
+        }
+        host.Export().audioTrackCount = 1;
+        host.Export().audioTrackLayouts[0] = labels;
+        // The sample-type choices: 0 8-bit, 1 16-bit, 2 24-bit, 3 32-bit, 4 32-bit float.
+        static const char* const kSampleTypes[] = {"8", "16", "24", "32", "float"};
+        const auto type = std::find(std::begin(kSampleTypes), std::end(kSampleTypes), o.sampleType);
+        if (type == std::end(kSampleTypes))
+            throw UsageError{"bad sample type '" + o.sampleType + "' (8, 16, 24, 32 or float)"};
+        params.SetInt("CRVNAudioSampleType", int32_t(type - std::begin(kSampleTypes)));
+    }
     for (const std::string& p : o.params) ApplyParam(params, p);
 
     ExportRequestRecord request{};
     request.exporterID = host.ExporterID();
     request.exportVideo = 1;
+    request.exportAudio = o.audio ? 1 : 0;
     request.startTime = 0;
     request.endTime = frames * frameDuration;
     request.fileReference = hostsim::ExportHost::kFileReference;
@@ -251,8 +310,6 @@ int Run(const Options& o) {
 
     const bool existed = fs::exists(output);
     const zpResult result = plugin.Call(host, 9, &request);
-    plugin.Call(host, 8, &instance);
-    plugin.Call(host, 1);
     if (!o.quiet) std::fprintf(stderr, "\r              \r");
 
     if (result != kZpResultSuccess) {
@@ -281,6 +338,11 @@ int main(int argc, char** argv) {
     app.add_option("--bit-depth", o.bitDepth, "bit-depth choice code 0 to 5")->check(CLI::Range(0, 5));
     app.add_option("--field-order", o.fieldOrder, "progressive, upper or lower")->capture_default_str();
     app.add_option("--pixel-aspect", o.pixelAspect, "pixel aspect ratio N:D")->capture_default_str();
+    app.add_flag("--audio", o.audio, "export the sequence's audio too (a tone per channel)");
+    app.add_option("--audio-rate", o.audioRate, "audio sample rate")->capture_default_str();
+    app.add_option("--channels", o.channels, "mono, stereo, 5.1 or a number of discrete channels")
+        ->capture_default_str();
+    app.add_option("--sample-type", o.sampleType, "audio samples: 8, 16, 24, 32 or float")->capture_default_str();
     app.add_option("--param", o.params, "any export parameter, ID=VALUE (repeatable)");
     app.add_flag("--list-codecs", o.listCodecs, "list the codecs the plug-in offers");
     app.add_flag("-q,--quiet", o.quiet, "no progress display");

@@ -70,7 +70,8 @@ inline IVideoFrame2DPixelMemoryAccess* Get2DPixelMemoryAccess(const GV::IVideoFr
                  : nullptr;
 }
 
-// Makes a frame of an uncompressed format with its own pixel memory (zeroed). The last two
+// Makes a frame with its own pixel memory (zeroed): an uncompressed format, or a DV format, whose
+// frame holds the DV bytes (its memory reports their size as its row bytes, with no 2D access). The last two
 // flags are accepted for the callers' sake. Negative, `out` empty, when the format or the size
 // cannot be made.
 int32_t CreateVideoFrame(GV::IVideoFrameRef& out, const qelmediatypes::PixelFormat& format, uint32_t width,
@@ -90,7 +91,7 @@ void* NewVixelFromVideoFrame(const GV::IVideoFrameRef& frame);
 
 struct VideoFrameManipulators {
     // Converts the source's pixels into the destination's format; both frames have the same
-    // size. Uncompressed formats only. Negative on failure.
+    // size. Uncompressed and DV formats (DV through encoding or decoding). Negative on failure.
     static int32_t CopyFrame(const GV::IVideoFrameRef& source, const GV::IVideoFrameRef& destination,
                              int32_t renderQuality, const qelmediatypes::color::ColorManagementSettings& settings);
 };

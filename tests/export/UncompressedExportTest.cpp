@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -86,6 +87,58 @@ TEST_F(UncompressedExportTest, MoviesDecodeToTheHostsPattern) {
         ASSERT_EQ(rgb.size(), size_t(kWidth) * kHeight * 3 * kFrames);
         for (int32_t i = 0; i < kFrames; ++i)
             EXPECT_GE(PatternPSNR(rgb.data() + size_t(i) * kWidth * kHeight * 3, i), c.minPSNR) << "frame " << i;
+    }
+}
+
+struct DVCase {
+    const char code[5];
+    uint32_t width, height;
+    int64_t frameDuration;
+    int32_t parN, parD;
+    int32_t frames;
+    const char* tag;       // the sample entry ffprobe sees
+    int32_t movieFrames;   // 24p DV is written with 2:3 pulldown
+    const char* rate;
+};
+
+TEST_F(UncompressedExportTest, DVMoviesDecode) {
+    const DVCase cases[] = {
+        {"dvc ", 720, 480, 8475667200, 10, 11, 6, "dvc ", 6, "30000/1001"},
+        {"pr24", 720, 480, 10594584000, 10, 11, 8, "dvc ", 10, "2997/100"},
+        {"dv5p", 720, 576, kFrame25, 768, 702, 3, "dv5p", 3, "25/1"},
+        {"dvhq", 960, 720, 5080320000, 4, 3, 4, "dvhq", 4, "50/1"},
+        {"dvh2", 1440, 1080, kFrame25, 4, 3, 3, "dvh2", 3, "25/1"},
+    };
+    for (const DVCase& c : cases) {
+        SCOPED_TRACE(c.code);
+        hostsim::Host host;
+        hostsim::PluginModule plugin(WRENFIELD_KMX_PATH);
+        zpExporterInfoRecord info{};
+        ASSERT_EQ(plugin.Call(host, 0, &info), 0);
+        host.Params().SetInt("CRVNVideoCodec", int32_t(FourCC(c.code)));
+        host.Params().SetInt("CRVNVideoWidth", int32_t(c.width));
+        host.Params().SetInt("CRVNVideoHeight", int32_t(c.height));
+        host.Params().SetInt64("CRVNVideoFPS", c.frameDuration);
+        ParamValueRecord aspect{};
+        const int32_t ratio[2] = {c.parN, c.parD};
+        std::memcpy(aspect.value, ratio, sizeof ratio);
+        host.Params().Set("CRVNVideoAspect", aspect);
+        const std::string path = PathOf(std::string(c.code, 4) + ".mov");
+        host.Export().outputPath = qelcore::string::Std8ToUTF16String(path);
+        ExportRequestRecord request{};
+        request.exporterID = host.ExporterID();
+        request.exportVideo = 1;
+        request.endTime = c.frames * c.frameDuration;
+        request.fileReference = hostsim::ExportHost::kFileReference;
+        ASSERT_EQ(plugin.Call(host, 9, &request), 0);
+
+        const scrivel_test::Probe probe = scrivel_test::ProbeMovie(path);
+        EXPECT_EQ(scrivel_test::StreamValue(probe, 0, "codec_name"), "dvvideo");
+        EXPECT_EQ(scrivel_test::StreamValue(probe, 0, "codec_tag_string"), c.tag);
+        EXPECT_EQ(scrivel_test::StreamValue(probe, 0, "width"), std::to_string(c.width));
+        EXPECT_EQ(scrivel_test::StreamValue(probe, 0, "nb_frames"), std::to_string(c.movieFrames));
+        EXPECT_EQ(scrivel_test::StreamValue(probe, 0, "r_frame_rate"), c.rate);
+        EXPECT_EQ(scrivel_test::DecodeErrors(path), "");
     }
 }
 
