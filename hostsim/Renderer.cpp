@@ -194,6 +194,63 @@ zpResult Renderer::Request(int64_t frameTime, const FrameRenderRequestRecord& re
     return kZpResultSuccess;
 }
 
+namespace {
+
+int64_t NanosecondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count();
+}
+
+// A fresh frame with the pixels of `cached`, or empty.
+GV::IVideoFrameRef CopyOf(const GV::IVideoFrameRef& cached) {
+    if (!cached) return {};
+    GV::IVideoFrameRef copy;
+    if (QL::CreateVideoFrame(copy, cached->GetPixelFormat(), cached->GetWidth(), cached->GetHeight(),
+                             cached->GetPixelAspectRatio(), cached->GetColorSpace(), false, false) < 0)
+        return {};
+    if (QL::VideoFrameManipulators::CopyFrame(cached, copy, 4, {}) >= 0) return copy;
+    // Opaque bytes (DV): their memory reports their byte size.
+    QL::IVideoFrameMemoryAccess* from = QL::GetMemoryAccess(cached);
+    QL::IVideoFrameMemoryAccess* to = QL::GetMemoryAccess(copy);
+    if (!from || !to || QL::Get2DPixelMemoryAccess(cached) || from->GetRowBytes() != to->GetRowBytes()) return {};
+    std::memcpy(to->GetPixelAddress(), from->GetPixelAddress(), size_t(from->GetRowBytes()));
+    return copy;
+}
+
+}  // namespace
+
+GV::IVideoFrameRef Renderer::MakeFrame(const Job& job) {
+    RenderStats* stats = mScript.stats.get();
+    const auto draw = [&](int32_t index) {
+        const auto start = std::chrono::steady_clock::now();
+        GV::IVideoFrameRef frame = RenderPattern(index, job.format, job.width, job.height, job.aspect);
+        if (stats) {
+            stats->renderNanoseconds.fetch_add(NanosecondsSince(start), std::memory_order_relaxed);
+            stats->rendered.fetch_add(1, std::memory_order_relaxed);
+        }
+        return frame;
+    };
+    if (mScript.frameCache <= 0) return draw(job.index);
+
+    const int32_t loopIndex = ((job.index % mScript.frameCache) + mScript.frameCache) % mScript.frameCache;
+    const CacheKey key{job.format.format, job.format.flags, job.width, job.height, job.aspect.numerator,
+                       job.aspect.denominator, loopIndex};
+    std::shared_ptr<CachedFrame> entry;
+    {
+        std::lock_guard lock(mCacheMutex);
+        std::shared_ptr<CachedFrame>& slot = mCache[key];
+        if (!slot) slot = std::make_shared<CachedFrame>();
+        entry = slot;
+    }
+    std::call_once(entry->drawn, [&] { entry->frame = draw(loopIndex); });
+    const auto start = std::chrono::steady_clock::now();
+    GV::IVideoFrameRef copy = CopyOf(entry->frame);
+    if (stats) {
+        stats->copyNanoseconds.fetch_add(NanosecondsSince(start), std::memory_order_relaxed);
+        stats->copied.fetch_add(1, std::memory_order_relaxed);
+    }
+    return copy;
+}
+
 void Renderer::Deliver(const Job& job) {
     if (auto t = mScript.renderTime.find(job.index); t != mScript.renderTime.end())
         std::this_thread::sleep_for(t->second);
@@ -220,10 +277,7 @@ void Renderer::Deliver(const Job& job) {
     if (auto r = mScript.deliveredRepeat.find(job.index); r != mScript.deliveredRepeat.end()) repeat = r->second;
 
     void* frameBuffer = nullptr;
-    if (status == 0 && !mScript.empty.count(job.index)) {
-        const GV::IVideoFrameRef frame = RenderPattern(job.index, job.format, job.width, job.height, job.aspect);
-        frameBuffer = mLedger.Issue(frame);
-    }
+    if (status == 0 && !mScript.empty.count(job.index)) frameBuffer = mLedger.Issue(MakeFrame(job));
     SequenceRender_GetFrameReturnRec answer{job.context, status, repeat};
     if (proc)
         proc(0, context, job.frameTime, frameBuffer, &answer);

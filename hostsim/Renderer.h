@@ -6,14 +6,17 @@
 #include "Quillet/VideoFrame.h"
 #include "sdk/SequenceRenderSuite.h"
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <thread>
+#include <tuple>
 #include <unordered_set>
 #include <vector>
 
@@ -46,6 +49,14 @@ private:
     size_t mIssued = 0, mDisposed = 0, mBad = 0;
 };
 
+// The host's own work, added up over the render threads of every renderer that shares it.
+struct RenderStats {
+    std::atomic<int64_t> renderNanoseconds{0};  // drawing the pattern and converting it
+    std::atomic<int64_t> copyNanoseconds{0};    // copying cached frames into fresh ones
+    std::atomic<int64_t> rendered{0};           // frames drawn
+    std::atomic<int64_t> copied{0};             // frames served as copies from the cache
+};
+
 // What the renderer does, frame by frame. Frame indices count frames of the renderer's frame
 // duration from time 0.
 struct RenderScript {
@@ -74,6 +85,12 @@ struct RenderScript {
     int32_t together = 0;
     // Keep requests queued until Renderer::Resume.
     bool held = false;
+    // A frame cache, as a host keeps one: above 0, frame i shows the pattern of frame
+    // i % frameCache, drawn once per pixel format and frame size, and every delivery is a fresh
+    // copy of the cached frame. 0 draws every frame.
+    int32_t frameCache = 0;
+    // Where the render and copy times go, when set.
+    std::shared_ptr<RenderStats> stats;
 };
 
 // One accepted request as the host received it.
@@ -135,7 +152,16 @@ private:
         uint64_t context;
     };
 
+    // A cached frame: drawn by the first thread that needs it.
+    struct CachedFrame {
+        std::once_flag drawn;
+        GV::IVideoFrameRef frame;
+    };
+    using CacheKey = std::tuple<uint32_t, uint32_t, uint32_t, uint32_t, int32_t, int32_t, int32_t>;
+
     int32_t RepeatAt(int32_t index) const;
+    // The frame a delivery carries: drawn, or copied from the cache.
+    GV::IVideoFrameRef MakeFrame(const Job& job);
     void Deliver(const Job& job);
     void WorkerLoop();
     void Finished();
@@ -161,6 +187,8 @@ private:
     size_t mRunning = 0;
     size_t mOutstanding = 0, mMostOutstanding = 0;
     size_t mDelivered = 0, mCancelled = 0;
+    std::mutex mCacheMutex;
+    std::map<CacheKey, std::shared_ptr<CachedFrame>> mCache;
     std::vector<std::thread> mThreads;
 };
 

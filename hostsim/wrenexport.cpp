@@ -14,12 +14,15 @@
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -43,6 +46,8 @@ struct Options {
     std::string sampleType = "16";
     bool listCodecs = false;
     bool quiet = false;
+    int32_t hostFrameCache = 0;
+    bool hostStats = false;
     std::string plugin = hostsim::PluginModule::DefaultPath();
 };
 
@@ -169,6 +174,22 @@ const char* ExportErrorText(zpResult r) {
     case kZpResultUnsupported: return "the plug-in does not support this yet";
     default: return "the export failed";
     }
+}
+
+// The host's share of the export: its render threads' time spent drawing and copying frames,
+// summed over the threads, against the export's wall time.
+void PrintHostStats(const hostsim::RenderStats& stats, double exportSeconds, int32_t frameCache) {
+    const double renderSeconds = double(stats.renderNanoseconds.load()) / 1e9;
+    const double copySeconds = double(stats.copyNanoseconds.load()) / 1e9;
+    const unsigned threads = std::max(std::thread::hardware_concurrency(), 1u);
+    const double share = exportSeconds > 0 ? (renderSeconds + copySeconds) / (exportSeconds * threads) : 0;
+    std::printf("host: export %.3f s; %lld frames drawn in %.3f s, %lld copies from the cache (%d frames) in %.3f s "
+                "(thread time over %u render threads: %.1f%% of their wall time)\n",
+                exportSeconds, static_cast<long long>(stats.rendered.load()), renderSeconds,
+                static_cast<long long>(stats.copied.load()), frameCache, copySeconds, threads, 100 * share);
+    std::printf("host-stats: export_s=%.6f render_s=%.6f copy_s=%.6f rendered=%lld copied=%lld threads=%u\n",
+                exportSeconds, renderSeconds, copySeconds, static_cast<long long>(stats.rendered.load()),
+                static_cast<long long>(stats.copied.load()), threads);
 }
 
 int Run(const Options& o) {
@@ -308,8 +329,15 @@ int Run(const Options& o) {
         };
     }
 
+    // The host's frame cache, and what its rendering and copying cost.
+    host.Export().renderScript.frameCache = o.hostFrameCache;
+    const auto hostStats = std::make_shared<hostsim::RenderStats>();
+    host.Export().renderScript.stats = hostStats;
+
     const bool existed = fs::exists(output);
+    const auto exportStart = std::chrono::steady_clock::now();
     const zpResult result = plugin.Call(host, 9, &request);
+    const double exportSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - exportStart).count();
     if (!o.quiet) std::fprintf(stderr, "\r              \r");
 
     if (result != kZpResultSuccess) {
@@ -321,6 +349,7 @@ int Run(const Options& o) {
     }
     std::printf("%s: %lld frames, %lldx%lld, %s\n", output.string().c_str(), static_cast<long long>(frames),
                 static_cast<long long>(width), static_cast<long long>(height), CodeText(ResolveCodec(o.codec, codecList)).c_str());
+    if (o.hostStats) PrintHostStats(*hostStats, exportSeconds, o.hostFrameCache);
     return 0;
 }
 
@@ -346,6 +375,11 @@ int main(int argc, char** argv) {
     app.add_option("--param", o.params, "any export parameter, ID=VALUE (repeatable)");
     app.add_flag("--list-codecs", o.listCodecs, "list the codecs the plug-in offers");
     app.add_flag("-q,--quiet", o.quiet, "no progress display");
+    app.add_option("--host-frame-cache", o.hostFrameCache,
+                   "the host draws a loop of N distinct frames once per pixel format and serves copies (0: draw every frame)")
+        ->check(CLI::Range(0, 100000))
+        ->capture_default_str();
+    app.add_flag("--host-stats", o.hostStats, "print the export's wall time and the host's render and copy time");
     app.add_option("--plugin", o.plugin, "the plug-in module")->capture_default_str();
     try {
         app.parse(argc, argv);

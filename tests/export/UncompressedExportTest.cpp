@@ -90,6 +90,35 @@ TEST_F(UncompressedExportTest, MoviesDecodeToTheHostsPattern) {
     }
 }
 
+TEST_F(UncompressedExportTest, ACancelledExportStillLeavesAPlayableMovie) {
+    hostsim::Host host;
+    hostsim::PluginModule plugin(WRENFIELD_KMX_PATH);
+    zpExporterInfoRecord info{};
+    ASSERT_EQ(plugin.Call(host, 0, &info), 0);
+    host.Params().SetInt("CRVNVideoCodec", int32_t(FourCC("2vuy")));
+    host.Params().SetInt("CRVNVideoWidth", int32_t(kWidth));
+    host.Params().SetInt("CRVNVideoHeight", int32_t(kHeight));
+    host.Params().SetInt64("CRVNVideoFPS", kFrame25);
+    const std::string path = PathOf("cancelled.mov");
+    host.Export().outputPath = qelcore::string::Std8ToUTF16String(path);
+    host.Export().progressAnswers = {{4, 1}};  // the user cancels at the fifth progress report
+    ExportRequestRecord request{};
+    request.exporterID = host.ExporterID();
+    request.exportVideo = 1;
+    request.endTime = 200 * kFrame25;
+    request.fileReference = hostsim::ExportHost::kFileReference;
+    EXPECT_EQ(plugin.Call(host, 9, &request), 0) << "a cancel whose closing steps succeed";
+    EXPECT_EQ(host.Export().FrameBuffers().Outstanding(), 0u) << "frames in flight at the cancel are disposed";
+    EXPECT_EQ(host.Export().FrameBuffers().BadDisposes(), 0u);
+
+    const scrivel_test::Probe probe = scrivel_test::ProbeMovie(path);
+    const int frames = std::stoi(scrivel_test::StreamValue(probe, 0, "nb_frames"));
+    EXPECT_GE(frames, 1);
+    EXPECT_LT(frames, 200);
+    EXPECT_EQ(scrivel_test::StreamValue(probe, 1, "codec_tag_string"), "tmcd");
+    EXPECT_EQ(scrivel_test::DecodeErrors(path), "");
+}
+
 struct DVCase {
     const char code[5];
     uint32_t width, height;
