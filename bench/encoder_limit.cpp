@@ -2,7 +2,7 @@
 // an export can be measured against. No container, no host, no conversion: the pictures are read
 // once from a raw file already in the encoder's own pixel format, and only encoding is timed.
 //
-//   encoder_limit --encoder prores_ks --pix-fmt yuv422p10le --size 1920x1080 --frames 250 \
+//   encoder_limit --encoder prores_ks --pix-fmt yuv422p10le --size 1920x1080 --frames 250
 //                 --input pattern.raw [--option profile=hq] [--bitrate N] [--gop N] [--mode M]
 //   encoder_limit --memcpy --size 1920x1080 --frame-bytes N --frames 250
 //
@@ -227,7 +227,9 @@ void RunMemcpy(const Options& o) {
     if (o.frameBytes <= 0) throw std::runtime_error("--memcpy needs --frame-bytes");
     const int threads = Cores(o);
     const size_t size = size_t(o.frameBytes);
-    std::vector<std::vector<uint8_t>> from(size_t(threads)), to(size_t(threads));
+    std::vector<std::vector<uint8_t>> from, to;
+    from.resize(size_t(threads));
+    to.resize(size_t(threads));
     for (int t = 0; t < threads; ++t) {
         from[size_t(t)].assign(size, uint8_t(t + 1));  // touched, so no page is first faulted in while timed
         to[size_t(t)].assign(size, 0);

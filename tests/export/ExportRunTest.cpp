@@ -2,7 +2,9 @@
 #include "Host.h"
 #include "KMX/KMX.h"
 #include "PluginModule.h"
+#include "qelcore/String.h"
 #include "qelcore/Testing.h"
+#include "scrivel/MovieCheck.h"
 #include "qelcore/Trace.h"
 #include "qelcore/System.h"
 #include "sdk/ExportRecords.h"
@@ -20,8 +22,13 @@ using hostsim::PluginModule;
 
 constexpr int64_t kFrame25 = 10160640000;
 
-class ExportRunTest : public ::testing::Test {
+class ExportRunTest : public scrivel_test::MovieTest {
 protected:
+    void SetUp() override {
+        MovieTest::SetUp();
+        host.Export().outputPath = qelcore::string::Std8ToUTF16String(PathOf("export.mov"));
+    }
+
     ExportRunTest() {
         zpExporterInfoRecord info{};
         plugin.Call(host, 0, &info);  // start-up builds the codec catalogue
@@ -78,6 +85,7 @@ TEST_F(ExportRunTest, RefusalsAndTheProRes4444SourceCheck) {
     for (const RefusalCase& c : cases) {
         SCOPED_TRACE(c.what);
         Host caseHost;
+        caseHost.Export().outputPath = host.Export().outputPath;
         PluginModule casePlugin(WRENFIELD_KMX_PATH);
         zpExporterInfoRecord info{};
         casePlugin.Call(caseHost, 0, &info);
