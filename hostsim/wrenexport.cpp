@@ -32,7 +32,7 @@ using qelmediatypes::kTicksPerSecond;
 
 struct Options {
     std::string output = "wrenfield.mov";
-    std::string codec = "v210";
+    std::string codec = "apch";
     std::string size = "1920x1080";
     std::string rate = "25";
     double seconds = 2.0;
@@ -167,7 +167,7 @@ const char* ExportErrorText(zpResult r) {
     case 6: return "there is nothing to export";
     case 7: return "the movie writer could not be made";
     case 10: return "the movie file cannot be created here (access refused)";
-    case 19: return "a rendered frame had no data";
+    case 19: return "a frame could not be rendered or compressed";
     case 20: return "ProRes 4444 cannot be made from an H.264 source";
     case 27: return "the video codec is not available";
     case 28: return "the audio codec is not available";

@@ -20,7 +20,7 @@ protected:
 
 TEST_F(WrenexportTest, ExportsAMovieThatReadersPlay) {
     const std::string path = PathOf("pattern.mov");
-    const auto r = Run("-o '" + path + "' -s 320x180 -r 29.97 -d 0.5 --audio --channels 5.1");
+    const auto r = Run("-o '" + path + "' -c v210 -s 320x180 -r 29.97 -d 0.5 --audio --channels 5.1");
     ASSERT_EQ(r.status, 0) << r.out;
     const scrivel_test::Probe probe = scrivel_test::ProbeMovie(path);
     EXPECT_EQ(scrivel_test::StreamValue(probe, 0, "codec_tag_string"), "v210");
@@ -28,6 +28,16 @@ TEST_F(WrenexportTest, ExportsAMovieThatReadersPlay) {
     EXPECT_EQ(scrivel_test::StreamValue(probe, 0, "r_frame_rate"), "30000/1001");
     EXPECT_EQ(scrivel_test::StreamValue(probe, 1, "channels"), "6");
     EXPECT_EQ(scrivel_test::StreamValue(probe, 1, "codec_name"), "pcm_s16le");
+    EXPECT_EQ(scrivel_test::DecodeErrors(path), "");
+}
+
+TEST_F(WrenexportTest, TheDefaultIsProRes422HQ) {
+    const std::string path = PathOf("default.mov");
+    const auto r = Run("-o '" + path + "' -s 256x144 -d 0.2");
+    ASSERT_EQ(r.status, 0) << r.out;
+    const scrivel_test::Probe probe = scrivel_test::ProbeMovie(path);
+    EXPECT_EQ(scrivel_test::StreamValue(probe, 0, "codec_name"), "prores");
+    EXPECT_EQ(scrivel_test::StreamValue(probe, 0, "codec_tag_string"), "apch");
     EXPECT_EQ(scrivel_test::DecodeErrors(path), "");
 }
 

@@ -101,7 +101,11 @@ TEST_F(UncompressedExportTest, ACancelledExportStillLeavesAPlayableMovie) {
     host.Params().SetInt64("CRVNVideoFPS", kFrame25);
     const std::string path = PathOf("cancelled.mov");
     host.Export().outputPath = qelcore::string::Std8ToUTF16String(path);
-    host.Export().progressAnswers = {{4, 1}};  // the user cancels at the fifth progress report
+    // The user cancels once a few frames are written, however slowly the machine renders.
+    hostsim::ExportHost& e = host.Export();
+    e.onProgress = [&e](size_t report, float fraction) {
+        if (fraction >= 0.02f) e.progressAnswers.emplace(report, 1);
+    };
     ExportRequestRecord request{};
     request.exporterID = host.ExporterID();
     request.exportVideo = 1;
