@@ -4,7 +4,7 @@
 #include "Gravis/BinaryData.h"
 #include "Quillet/VideoFrame.h"
 #include "qelcore/RefCounted.h"
-#include "qelmediatypes/PixelAspectRatio.h"
+#include "qelmediatypes/PixelRatio.h"
 
 #include <cstdint>
 #include <memory>

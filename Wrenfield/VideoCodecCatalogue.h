@@ -1,7 +1,7 @@
 // The catalogue of output codecs.
 #pragma once
 
-#include "qelmediatypes/PixelAspectRatio.h"
+#include "qelmediatypes/PixelRatio.h"
 
 #include <cstdint>
 #include <string>

@@ -6,7 +6,7 @@
 
 #include "qelcore/RefCounted.h"
 #include "qelmediatypes/ColorSpace.h"
-#include "qelmediatypes/PixelAspectRatio.h"
+#include "qelmediatypes/PixelRatio.h"
 #include "qelmediatypes/PixelFormat.h"
 
 #include <cstdint>

@@ -10,7 +10,7 @@
 #include <memory>
 #include <vector>
 
-#include "qelmediatypes/PixelAspectRatio.h"
+#include "qelmediatypes/PixelRatio.h"
 
 namespace QT {
 
