@@ -1,12 +1,8 @@
 // A whole ProRes 422 HQ export through the loaded module: the movie ffprobe reads and ffmpeg
 // decodes is the host's test pattern, frame for frame.
 #include "CompressorTestSupport.h"
-#include "Host.h"
-#include "PluginModule.h"
-#include "qelcore/String.h"
 #include "scrivel/MovieCheck.h"
-#include "sdk/ExportRecords.h"
-#include "sdk/ExporterInfoRecord.h"
+#include "support/ModuleExport.h"
 
 namespace {
 
@@ -19,21 +15,8 @@ class ProResExportTest : public scrivel_test::MovieTest {};
 TEST_F(ProResExportTest, AnHQExportIsReadAsProResHQAndDecodesToThePattern) {
     hostsim::Host host;
     hostsim::PluginModule plugin(WRENFIELD_KMX_PATH);
-    zpExporterInfoRecord info{};
-    ASSERT_EQ(plugin.Call(host, 0, &info), 0);
-    host.Params().SetInt("CRVNVideoCodec", int32_t(FourCC("apch")));
-    host.Params().SetInt("CRVNVideoWidth", int32_t(kWidth));
-    host.Params().SetInt("CRVNVideoHeight", int32_t(kHeight));
-    host.Params().SetInt("CRVNVideoBitDepth", 2);
-    host.Params().SetInt64("CRVNVideoFPS", kFrame25);
     const std::string path = PathOf("hq.mov");
-    host.Export().outputPath = qelcore::string::Std8ToUTF16String(path);
-    ExportRequestRecord request{};
-    request.exporterID = host.ExporterID();
-    request.exportVideo = 1;
-    request.endTime = kFrames * kFrame25;
-    request.fileReference = hostsim::ExportHost::kFileReference;
-    ASSERT_EQ(plugin.Call(host, 9, &request), 0);
+    ASSERT_EQ(moduletest::ExportVideo(host, plugin, {FourCC("apch"), kWidth, kHeight, kFrame25, kFrames, 2}, path), 0);
     EXPECT_EQ(host.Export().FrameBuffers().Outstanding(), 0u);
 
     const scrivel_test::Probe probe = scrivel_test::ProbeMovie(path);

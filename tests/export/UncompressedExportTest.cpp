@@ -1,13 +1,9 @@
 // Whole exports of uncompressed video through the loaded module: the movie ffprobe reads and
 // ffmpeg decodes is the host's test pattern, frame for frame.
-#include "Host.h"
-#include "PluginModule.h"
 #include "Renderer.h"
-#include "qelcore/String.h"
 #include "qelmediatypes/PixelFormatProperties.h"
 #include "scrivel/MovieCheck.h"
-#include "sdk/ExportRecords.h"
-#include "sdk/ExporterInfoRecord.h"
+#include "support/ModuleExport.h"
 
 #include <gtest/gtest.h>
 
@@ -58,21 +54,10 @@ TEST_F(UncompressedExportTest, MoviesDecodeToTheHostsPattern) {
         SCOPED_TRACE(testing::Message() << c.code << " depth " << c.bitDepth);
         hostsim::Host host;
         hostsim::PluginModule plugin(WRENFIELD_KMX_PATH);
-        zpExporterInfoRecord info{};
-        ASSERT_EQ(plugin.Call(host, 0, &info), 0);
-        host.Params().SetInt("CRVNVideoCodec", int32_t(FourCC(c.code)));
-        host.Params().SetInt("CRVNVideoWidth", int32_t(kWidth));
-        host.Params().SetInt("CRVNVideoHeight", int32_t(kHeight));
-        host.Params().SetInt("CRVNVideoBitDepth", c.bitDepth);
-        host.Params().SetInt64("CRVNVideoFPS", kFrame25);
         const std::string path = PathOf(std::string(c.code, 3) + std::to_string(c.bitDepth) + ".mov");
-        host.Export().outputPath = qelcore::string::Std8ToUTF16String(path);
-        ExportRequestRecord request{};
-        request.exporterID = host.ExporterID();
-        request.exportVideo = 1;
-        request.endTime = kFrames * kFrame25;
-        request.fileReference = hostsim::ExportHost::kFileReference;
-        ASSERT_EQ(plugin.Call(host, 9, &request), 0);
+        ASSERT_EQ(moduletest::ExportVideo(host, plugin, {FourCC(c.code), kWidth, kHeight, kFrame25, kFrames, c.bitDepth},
+                                          path),
+                  0);
         EXPECT_EQ(host.Export().FrameBuffers().Outstanding(), 0u) << "every frame buffer disposed";
         EXPECT_EQ(host.Export().FrameBuffers().BadDisposes(), 0u);
 
@@ -93,25 +78,14 @@ TEST_F(UncompressedExportTest, MoviesDecodeToTheHostsPattern) {
 TEST_F(UncompressedExportTest, ACancelledExportStillLeavesAPlayableMovie) {
     hostsim::Host host;
     hostsim::PluginModule plugin(WRENFIELD_KMX_PATH);
-    zpExporterInfoRecord info{};
-    ASSERT_EQ(plugin.Call(host, 0, &info), 0);
-    host.Params().SetInt("CRVNVideoCodec", int32_t(FourCC("2vuy")));
-    host.Params().SetInt("CRVNVideoWidth", int32_t(kWidth));
-    host.Params().SetInt("CRVNVideoHeight", int32_t(kHeight));
-    host.Params().SetInt64("CRVNVideoFPS", kFrame25);
-    const std::string path = PathOf("cancelled.mov");
-    host.Export().outputPath = qelcore::string::Std8ToUTF16String(path);
     // The user cancels once a few frames are written, however slowly the machine renders.
     hostsim::ExportHost& e = host.Export();
     e.onProgress = [&e](size_t report, float fraction) {
         if (fraction >= 0.02f) e.progressAnswers.emplace(report, 1);
     };
-    ExportRequestRecord request{};
-    request.exporterID = host.ExporterID();
-    request.exportVideo = 1;
-    request.endTime = 200 * kFrame25;
-    request.fileReference = hostsim::ExportHost::kFileReference;
-    EXPECT_EQ(plugin.Call(host, 9, &request), 0) << "a cancel whose closing steps succeed";
+    const std::string path = PathOf("cancelled.mov");
+    EXPECT_EQ(moduletest::ExportVideo(host, plugin, {FourCC("2vuy"), kWidth, kHeight, kFrame25, 200}, path), 0)
+        << "a cancel whose closing steps succeed";
     EXPECT_EQ(host.Export().FrameBuffers().Outstanding(), 0u) << "frames in flight at the cancel are disposed";
     EXPECT_EQ(host.Export().FrameBuffers().BadDisposes(), 0u);
 
@@ -146,24 +120,11 @@ TEST_F(UncompressedExportTest, DVMoviesDecode) {
         SCOPED_TRACE(c.code);
         hostsim::Host host;
         hostsim::PluginModule plugin(WRENFIELD_KMX_PATH);
-        zpExporterInfoRecord info{};
-        ASSERT_EQ(plugin.Call(host, 0, &info), 0);
-        host.Params().SetInt("CRVNVideoCodec", int32_t(FourCC(c.code)));
-        host.Params().SetInt("CRVNVideoWidth", int32_t(c.width));
-        host.Params().SetInt("CRVNVideoHeight", int32_t(c.height));
-        host.Params().SetInt64("CRVNVideoFPS", c.frameDuration);
-        ParamValueRecord aspect{};
-        const int32_t ratio[2] = {c.parN, c.parD};
-        std::memcpy(aspect.value, ratio, sizeof ratio);
-        host.Params().Set("CRVNVideoAspect", aspect);
         const std::string path = PathOf(std::string(c.code, 4) + ".mov");
-        host.Export().outputPath = qelcore::string::Std8ToUTF16String(path);
-        ExportRequestRecord request{};
-        request.exporterID = host.ExporterID();
-        request.exportVideo = 1;
-        request.endTime = c.frames * c.frameDuration;
-        request.fileReference = hostsim::ExportHost::kFileReference;
-        ASSERT_EQ(plugin.Call(host, 9, &request), 0);
+        moduletest::VideoExport v{FourCC(c.code), c.width, c.height, c.frameDuration, c.frames};
+        v.aspectNumerator = c.parN;
+        v.aspectDenominator = c.parD;
+        ASSERT_EQ(moduletest::ExportVideo(host, plugin, v, path), 0);
 
         const scrivel_test::Probe probe = scrivel_test::ProbeMovie(path);
         EXPECT_EQ(scrivel_test::StreamValue(probe, 0, "codec_name"), "dvvideo");

@@ -1,0 +1,51 @@
+// A video export through the loaded module, as a host runs one: start-up, the settings stored
+// as the user chose them, and selector 9 writing the movie to a path.
+#pragma once
+
+#include "Host.h"
+#include "PluginModule.h"
+#include "qelcore/String.h"
+#include "sdk/ExportRecords.h"
+#include "sdk/ExporterInfoRecord.h"
+
+#include <cstring>
+#include <string>
+
+namespace moduletest {
+
+struct VideoExport {
+    uint32_t codec = 0;
+    uint32_t width = 0, height = 0;
+    int64_t frameDuration = 10160640000;  // 25 fps
+    int32_t frames = 1;
+    int32_t bitDepth = -1;                // -1: not stored
+    int32_t aspectNumerator = 0, aspectDenominator = 0;  // 0: not stored
+};
+
+// The export's result; the host keeps what happened (renderers, frame buffers, messages).
+inline zpResult ExportVideo(hostsim::Host& host, const hostsim::PluginModule& plugin, const VideoExport& v,
+                            const std::string& path) {
+    zpExporterInfoRecord info{};
+    if (const zpResult r = plugin.Call(host, 0, &info); r != 0) return r;
+    hostsim::ParamStore& params = host.Params();
+    params.SetInt("CRVNVideoCodec", int32_t(v.codec));
+    params.SetInt("CRVNVideoWidth", int32_t(v.width));
+    params.SetInt("CRVNVideoHeight", int32_t(v.height));
+    params.SetInt64("CRVNVideoFPS", v.frameDuration);
+    if (v.bitDepth >= 0) params.SetInt("CRVNVideoBitDepth", v.bitDepth);
+    if (v.aspectNumerator != 0) {
+        ParamValueRecord aspect{};
+        const int32_t ratio[2] = {v.aspectNumerator, v.aspectDenominator};
+        std::memcpy(aspect.value, ratio, sizeof ratio);
+        params.Set("CRVNVideoAspect", aspect);
+    }
+    host.Export().outputPath = qelcore::string::Std8ToUTF16String(path);
+    ExportRequestRecord request{};
+    request.exporterID = host.ExporterID();
+    request.exportVideo = 1;
+    request.endTime = v.frames * v.frameDuration;
+    request.fileReference = hostsim::ExportHost::kFileReference;
+    return plugin.Call(host, 9, &request);
+}
+
+}  // namespace moduletest
