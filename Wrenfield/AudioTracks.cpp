@@ -1,6 +1,7 @@
 // The export's audio: the output tracks' channel layouts, one PCM sound track per output
 // track, and each pass's chunk of rendered audio converted and written to every track.
 #include "AudioConversion.h"
+#include "ExportResults.h"
 #include "Gravis/AudioChannelLayouts.h"
 #include "KMX/KMX.h"
 #include "ParamUtils.h"
@@ -18,8 +19,6 @@ namespace {
 
 namespace qmt = qelmediatypes;
 
-constexpr zpResult kResultTrackFailed = 3;
-constexpr zpResult kResultWriteFailed = 4;
 // The channel buffers the write loop renders into.
 constexpr uint64_t kRenderBuffers = 32;
 

@@ -1,6 +1,7 @@
 // Sequence markers with a chapter name become the movie's chapter track: a text track that the
 // video and audio tracks refer to, one text sample per chapter.
 #include "Scrivel/QTWriter.h"
+#include "ExportResults.h"
 #include "TrackTiming.h"
 #include "Wrenfield.h"
 #include "qelcore/String.h"
@@ -9,13 +10,6 @@
 #include <optional>
 
 namespace Wrenfield {
-
-namespace {
-
-constexpr zpResult kResultTrackFailed = 3;
-constexpr zpResult kResultSampleFailed = 4;
-
-}  // namespace
 
 zpResult Wrenfield::ReadSequenceMarkers() {
     const zpGetBasicSuiteFunc getBasicSuite = mStdParams ? ZpGetBasicSuiteFunc(mStdParams) : nullptr;
@@ -71,7 +65,7 @@ zpResult Wrenfield::WriteChapterSamples(QT::QTWriter& writer, uint64_t chapterTr
         if (!leadingFrames) leadingFrames = timing.FrameOf(marker.start);
         if (writer.AddTextSample(chapterTrack, marker.chapterName.c_str(),
                                  timing.Duration(marker.start, nextChapter[i])) < 0)
-            return kResultSampleFailed;
+            return kResultWriteFailed;
     }
     if (leadingFrames && *leadingFrames >= 1) writer.SetTrackStartOffset(chapterTrack, timing.Units(*leadingFrames));
     return kZpResultSuccess;

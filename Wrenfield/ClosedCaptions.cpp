@@ -1,6 +1,7 @@
 // The sequence's CEA-608 closed captions: read from the host before the export, written as the
 // movie's 'c608' caption track after it.
 #include "DebugSettings.h"
+#include "ExportResults.h"
 #include "Scrivel/QTWriter.h"
 #include "TrackTiming.h"
 #include "Wrenfield.h"
@@ -21,8 +22,6 @@ namespace Wrenfield {
 
 namespace {
 
-constexpr zpResult kResultTrackFailed = 3;
-constexpr zpResult kResultNoDescription = 7;
 constexpr char kReadingCaptionsKey[] =
     "$$$/Tavrel/Exporters/Velquin/ReadingClosedCaptions=Reading Closed Captions: @0";
 
@@ -105,7 +104,7 @@ zpResult Wrenfield::ReadClosedCaptions() {
 
 zpResult Wrenfield::AddClosedCaptionTrack(QT::QTWriter& writer, uint64_t& captionTrack) {
     const auto description = QT::CreateClosedCaptionDescription();
-    if (!description) return kResultNoDescription;
+    if (!description) return kResultNotMade;
     if (writer.AddTrack(QT::kTrackClosedCaption, mSettings.movieTimescale, uint32_t(mSettings.width),
                         uint32_t(mSettings.height), description, &captionTrack) < 0)
         return kResultTrackFailed;

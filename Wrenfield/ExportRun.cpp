@@ -1,5 +1,6 @@
 // One export: from the host's request to the finished movie and the released renderers.
 #include "DebugSettings.h"
+#include "ExportResults.h"
 #include "ExporterCalcMaxRequests.h"
 #include "Gravis/PixelFormats.h"
 #include "KMX/KMX.h"
@@ -19,11 +20,6 @@ namespace Wrenfield {
 
 namespace {
 
-constexpr zpResult kResultNothingToExport = 6;
-constexpr zpResult kResultProRes4444FromH264 = 20;
-constexpr zpResult kResultVideoCodecMissing = 27;
-constexpr zpResult kResultAudioCodecMissing = 28;
-
 // Made when the library loads; the marker names the request limit of the running export.
 const std::string kMaxRequestsMarkerKey = "ExporterMaxRequests: ";
 
@@ -37,7 +33,6 @@ void TraceMissingCodec(qelcore::debug::TraceSwitch& traceSwitch, const char* wha
 }  // namespace
 
 bool Wrenfield::HasAsyncError() const { return mFirstError.load(std::memory_order_acquire) != 0; }
-
 
 zpResult Wrenfield::Export() {
     PrepareExport();

@@ -1,5 +1,6 @@
 #include "ExternalCompressors.h"
 
+#include "ExportResults.h"
 #include "FramePipeline.h"
 #include "Gravis/PixelFormats.h"
 #include "Pallant/CodecFactory.h"
@@ -31,7 +32,6 @@ using qelmediatypes::LookupPixelFormat;
 using qelmediatypes::PixelFormat;
 using qelmediatypes::PixelFormatName;
 
-constexpr int32_t kLockLimitMs = 60000;
 constexpr int32_t kConvertQuality = 4;
 constexpr uint32_t kPictureCount = 1;
 constexpr uint64_t kProResRunBytes = 4194304;

@@ -1,6 +1,7 @@
 // The frame callback: frames the host renders arrive here on its render threads and are filed
 // in the frame queue (or, for H.264, the encoder's frame map) under their frame index.
 #include "DebugSettings.h"
+#include "ExportResults.h"
 #include "FramePipeline.h"
 #include "KMX/KMX.h"
 #include "PixelFormatUtils.h"
@@ -22,7 +23,6 @@ namespace {
 namespace tr = qelcore::debug::tracerecorder;
 using qelcore::utility::ImmutableString;
 
-constexpr int32_t kLockLimitMs = 60000;
 constexpr int32_t kBlockProviderLevel = 60;
 constexpr int32_t kCopyQuality = 4;
 

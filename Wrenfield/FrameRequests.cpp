@@ -1,5 +1,6 @@
 // Asynchronous frame requests: the window of frames the host renders ahead of the writer.
 #include "FramePipeline.h"
+#include "ExportResults.h"
 #include "Gravis/ColorSpaceUtils.h"
 #include "Pixwold/Pixwold.h"
 #include "VideoCodecCatalogue.h"
@@ -15,7 +16,6 @@ namespace Wrenfield {
 
 namespace {
 
-constexpr int32_t kLockLimitMs = 60000;
 constexpr int32_t kRequestKind = 6;
 
 bool IsDV100720p(uint32_t pixwoldFormat) {

@@ -1,5 +1,6 @@
 // The sample writer: queued frames written in index order, repeats, DV packs and 24p pulldown.
 #include "DVFrame.h"
+#include "ExportResults.h"
 #include "FramePipeline.h"
 #include "Pixwold/Pixwold.h"
 #include "Scrivel/QTWriter.h"
@@ -17,7 +18,6 @@ namespace Wrenfield {
 
 namespace {
 
-constexpr int32_t kLockLimitMs = 60000;
 constexpr uint64_t kDVFrameBytes = 120000;  // one DV25 NTSC frame: the 24p pulldown output
 
 bool IsDVOutputCode(uint32_t code) {
@@ -157,10 +157,10 @@ zpResult Wrenfield::WriteQueuedVideoFrames(QT::QTWriter& writer, uint64_t videoT
         }
         if (mStop.load(std::memory_order_acquire)) {
             const int32_t error = mFirstError.load(std::memory_order_acquire);
-            return error != 0 ? error : 1;
+            return error != 0 ? error : kResultCancelled;
         }
         const QL::IVideoFrameMemoryAccess* memory = QL::GetMemoryAccess(entry.frame);
-        if (!entry.frame || !memory || !memory->GetPixelAddress()) return 19;
+        if (!entry.frame || !memory || !memory->GetPixelAddress()) return kResultFrameWithoutData;
 
         int64_t repeat = std::max(entry.repeatCount, 1);
         const int64_t left = int64_t(GetEndFrameIndex()) - mNextFrameToWrite;
@@ -180,7 +180,7 @@ zpResult Wrenfield::WriteQueuedVideoFrames(QT::QTWriter& writer, uint64_t videoT
                 // 24-bit unless the depth is one with alpha, as the track's description says.
                 const bool rgb24 = s.bitDepthCode != 3 && s.bitDepthCode != 5;
                 const int32_t packed = PackRGBSample(entry.frame, bytes, rowBytes, rgb24);
-                if (packed < 0) return 7;
+                if (packed < 0) return kResultNotMade;
                 if (packed > 0) {
                     bytes = mPackedRGB.data();
                     size = mPackedRGB.size();
@@ -203,7 +203,7 @@ zpResult Wrenfield::WriteQueuedVideoFrames(QT::QTWriter& writer, uint64_t videoT
             mPendingRepeatCount = int32_t(repeat - 1);
             if (mLastFrameCopyCapacity < size) {
                 std::shared_ptr<uint8_t[]> grown(new (std::nothrow) uint8_t[size]);
-                if (!grown) return 7;
+                if (!grown) return kResultNotMade;
                 mLastFrameCopy = std::move(grown);
                 mLastFrameCopyCapacity = size;
             }
@@ -224,7 +224,9 @@ zpResult Wrenfield::WriteVideoSample(QT::QTWriter& writer, uint64_t track, uint8
                                      int64_t duration, uint32_t sampleValue, uint8_t flag, bool continuation) {
     const ExportSettings& s = mSettings;
     if (!s.pulldown24p) {
-        return AddVideoSample(writer, track, data, size, 1, duration, 0, sampleValue, flag, continuation) < 0 ? 4 : 0;
+        return AddVideoSample(writer, track, data, size, 1, duration, 0, sampleValue, flag, continuation) < 0
+                   ? kResultWriteFailed
+                   : 0;
     }
 
     // 2:3 pulldown: four 24p DV frames make five 29.97 ones, the third standing in two.
@@ -241,7 +243,7 @@ zpResult Wrenfield::WriteVideoSample(QT::QTWriter& writer, uint64_t track, uint8
     switch (n % 5) {
     case 1:
         if (merge) std::memcpy(mWorkBuffer1.get(), data, kDVFrameBytes);
-        return write(data) ? 0 : 4;
+        return write(data) ? 0 : kResultWriteFailed;
     case 2: {
         uint8_t* first = data;
         if (merge) {
@@ -250,12 +252,12 @@ zpResult Wrenfield::WriteVideoSample(QT::QTWriter& writer, uint64_t track, uint8
         }
         if (!write(first)) {
             ++n;  // the frame it stood in for counts as attempted
-            return 4;
+            return kResultWriteFailed;
         }
-        return write(data) ? 0 : 4;
+        return write(data) ? 0 : kResultWriteFailed;
     }
     default:
-        return write(data) ? 0 : 4;
+        return write(data) ? 0 : kResultWriteFailed;
     }
 }
 

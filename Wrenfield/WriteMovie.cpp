@@ -3,6 +3,7 @@
 #include "WriteMovie.h"
 
 #include "DebugSettings.h"
+#include "ExportResults.h"
 #include "KMX/KMX.h"
 #include "Pallant/Switches.h"
 #include "Scrivel/QTWriter.h"
@@ -22,12 +23,6 @@ namespace Wrenfield {
 
 namespace {
 
-constexpr zpResult kResultTrackFailed = 3;
-constexpr zpResult kResultWriteFailed = 4;
-constexpr zpResult kResultOutOfMemory = 7;
-constexpr zpResult kResultAccessDenied = 10;
-
-constexpr int32_t kLockTimeoutMs = 60000;
 constexpr int32_t kFrameGateWaitMs = 250;
 constexpr auto kDrainPoll = std::chrono::milliseconds(5);
 constexpr auto kDrainLimit = std::chrono::seconds(60);
@@ -167,11 +162,11 @@ void WaitForNextFrame(Wrenfield& x) {
     x.mRequestGate.Close();
     bool ready = false;
     {
-        qelcore::threads::RecursiveMutexLock lock(x.mFrameQueueLock, kLockTimeoutMs);
+        qelcore::threads::RecursiveMutexLock lock(x.mFrameQueueLock, kLockLimitMs);
         ready = x.mFrameQueue.count(x.mNextFrameToWrite) != 0;
     }
     if (!ready && x.mSettings.videoCodec == FourCC("avc1")) {
-        qelcore::threads::RecursiveMutexLock lock(x.mH26xFrameLock, kLockTimeoutMs);
+        qelcore::threads::RecursiveMutexLock lock(x.mH26xFrameLock, kLockLimitMs);
         ready = x.mH26xFrames.count(x.mFirstFrame + x.mH26xFramesFed) != 0;
     }
     if (!ready) x.mRequestGate.Pass(kFrameGateWaitMs);
@@ -262,7 +257,7 @@ zpResult Wrenfield::WriteMovie() {
     const auto& db = qelcore::debug::DebugDatabase::Get();
 
     const std::shared_ptr<QT::QTWriter> writerHandle = QT::CreateQTWriter();
-    if (!writerHandle) return kResultOutOfMemory;
+    if (!writerHandle) return kResultNotMade;
     QT::QTWriter& writer = *writerHandle;
     const int32_t diskBuffers =
         Pallant::EnableQueuedDiskWritesForQuickTime() ? GetDebugInt(db, kDebugNumQueuedDiskWriteBuffers, 4) : 0;
@@ -280,7 +275,7 @@ zpResult Wrenfield::WriteMovie() {
     if (result == kZpResultSuccess && s.hasAudio)
         result = AddAudioTracks(*this, writer, chunk, t.audio, largestChunkBytes);
     AudioBuffers buffers;
-    if (!buffers.Allocate(chunk, largestChunkBytes) && result == kZpResultSuccess) result = kResultOutOfMemory;
+    if (!buffers.Allocate(chunk, largestChunkBytes) && result == kZpResultSuccess) result = kResultNotMade;
     if (result == kZpResultSuccess && video && !mCaptions.empty()) result = AddClosedCaptionTrack(writer, t.captions);
     if (result == kZpResultSuccess) result = AddTimecodeTrack(writer, timescale, t.timecode);
     if (result == kZpResultSuccess && !mMarkers.empty() && (video || s.hasAudio))
