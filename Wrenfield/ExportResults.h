@@ -16,6 +16,10 @@ inline constexpr zpResult kResultProRes4444FromH264 = 20;
 inline constexpr zpResult kResultVideoCodecMissing = 27;
 inline constexpr zpResult kResultAudioCodecMissing = 28;
 
+// The audio sample rates an export takes, in Hz.
+inline constexpr int32_t kLowestAudioRate = 1;
+inline constexpr int32_t kHighestAudioRate = 768000;
+
 // Every lock of the exporter's recursive mutexes waits at most this long.
 inline constexpr int32_t kLockLimitMs = 60000;
 

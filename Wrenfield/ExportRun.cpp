@@ -4,6 +4,7 @@
 #include "ExporterCalcMaxRequests.h"
 #include "Gravis/PixelFormats.h"
 #include "KMX/KMX.h"
+#include "MovieFile.h"
 #include "Pallant/Switches.h"
 #include "RenderPixelFormat.h"
 #include "VideoCodecCatalogue.h"
@@ -75,8 +76,10 @@ zpResult Wrenfield::Export() {
         }
     }
 
-    // Nothing below may divide by a frame duration of 0 or count frames backwards.
+    // Nothing below may divide by a frame duration of 0 or count frames backwards, nor size an
+    // audio buffer from a rate no audio has.
     if ((s.hasVideo && s.frameDuration <= 0) || s.startTime > s.endTime) return kZpResultError;
+    if (s.hasAudio && (s.sampleRate < kLowestAudioRate || s.sampleRate > kHighestAudioRate)) return kZpResultError;
 
     if (s.hasVideo) {
         const uint64_t fd = uint64_t(s.frameDuration);
@@ -128,6 +131,12 @@ zpResult Wrenfield::Export() {
 
     zpResult result = WriteMovie();
     if (result == 0 || result == 2) result = WriteVRMetadata(result);
+    // Only a finished movie takes the output's name; anything else leaves the output as it was.
+    if (result == 0 || result == 2) {
+        if (!MoveFinishedMovie(s.moviePath, s.outputPath)) result = kResultWriteFailed;
+    } else {
+        RemoveMovieFile(s.moviePath);
+    }
 
     ReleaseVideoRenderer();
     if (mAudioRendererID != 0) {

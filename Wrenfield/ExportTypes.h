@@ -20,6 +20,7 @@ namespace Wrenfield {
 // keeps its initial value when the request lacks that medium.
 struct ExportSettings {
     std::u16string outputPath;
+    std::u16string moviePath;  // where the movie is written until it is finished
     uint8_t hasVideo = 0;
     uint8_t hasAudio = 0;
     int64_t startTime = 0;  // ticks

@@ -2,6 +2,7 @@
 #include "DebugSettings.h"
 #include "FramePipeline.h"
 #include "KMX/KMX.h"
+#include "MovieFile.h"
 #include "ParamUtils.h"
 #include "RenderPixelFormat.h"
 #include "VideoCodecCatalogue.h"
@@ -48,6 +49,7 @@ void Wrenfield::PrepareExport() {
     const uint32_t id = GetExporterID();
 
     s.outputPath = GetOutputFilePath();
+    s.moviePath = UnfinishedMoviePath(s.outputPath);
     s.hasVideo = request.exportVideo != 0;
     s.hasAudio = request.exportAudio != 0;
     s.startTime = request.startTime;

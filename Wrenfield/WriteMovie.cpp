@@ -5,6 +5,7 @@
 #include "DebugSettings.h"
 #include "ExportResults.h"
 #include "KMX/KMX.h"
+#include "MovieFile.h"
 #include "Pallant/Switches.h"
 #include "Scrivel/QTWriter.h"
 #include "Wrenfield.h"
@@ -261,8 +262,10 @@ zpResult Wrenfield::WriteMovie() {
     QT::QTWriter& writer = *writerHandle;
     const int32_t diskBuffers =
         Pallant::EnableQueuedDiskWritesForQuickTime() ? GetDebugInt(db, kDebugNumQueuedDiskWriteBuffers, 4) : 0;
-    const std::u16string path = GetOutputFilePath();
-    if (const int32_t r = writer.Open(path.c_str(), timescale, diskBuffers); r < 0)
+    // The movie goes into its unfinished file; the export run gives it the output's name.
+    if (!MayReplaceOutput(s.outputPath)) return kResultAccessDenied;
+    RemoveMovieFile(s.moviePath);  // a stale one, or a link planted in its place
+    if (const int32_t r = writer.Open(s.moviePath.c_str(), timescale, diskBuffers); r < 0)
         return r == QT::kErrAccessDenied ? kResultAccessDenied : kResultWriteFailed;
     mDVFrameCounter = 0;
 

@@ -187,6 +187,7 @@ protected:
         x->AcquireSuites(host.StdParams());
         x->mExportRequest = &request;
         Wrenfield::ExportSettings& s = x->mSettings;
+        s.outputPath = s.moviePath = host.Export().outputPath;
         s.hasVideo = 1;
         s.videoCodec = FourCC("apcn");
         s.frameDuration = kFrame25;
@@ -618,7 +619,7 @@ TEST_F(WriteMovieTest, TheRealWriterFinishesAReadableMovie) {
         AddAudio(48000, 3 * 48000);
         if (!video) AudioOnly(48000, 3 * 48000);
         const std::string path = PathOf(video ? "video.mov" : "audio.mov");
-        host.Export().outputPath = scrivel_test::U16(path);
+        x->mSettings.outputPath = x->mSettings.moviePath = scrivel_test::U16(path);
         x->WriteMovie();
         EXPECT_EQ(Count("Finish"), 1u);
         EXPECT_EQ(S().Of("Finish")[0].result, 0);

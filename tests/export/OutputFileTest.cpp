@@ -1,0 +1,174 @@
+// What an export leaves at its output path: the finished movie, or whatever was there before.
+#include "Host.h"
+#include "PluginModule.h"
+#include "Scrivel/Testing.h"
+#include "qelcore/String.h"
+#include "scrivel/MovieCheck.h"
+#include "sdk/ExportRecords.h"
+#include "sdk/ExporterInfoRecord.h"
+
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using scrivel_test::FourCC;
+
+constexpr int64_t kFrame25 = 10160640000;
+constexpr char kOldContent[] = "an earlier movie the user keeps\n";
+
+std::string ReadFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void WriteFile(const fs::path& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+// The names in a folder, for proving that nothing else was left there.
+std::vector<std::string> Names(const fs::path& dir) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+class OutputFileTest : public scrivel_test::MovieTest {
+protected:
+    void SetUp() override {
+        MovieTest::SetUp();
+        zpExporterInfoRecord info{};
+        plugin.Call(host, 0, &info);
+        request.exporterID = host.ExporterID();
+        request.exportVideo = 1;
+        request.endTime = 10 * kFrame25;
+        request.fileReference = hostsim::ExportHost::kFileReference;
+        host.Params().SetInt("CRVNVideoCodec", int32_t(FourCC("v210")));
+        host.Params().SetInt("CRVNVideoWidth", 320);
+        host.Params().SetInt("CRVNVideoHeight", 240);
+        host.Params().SetInt64("CRVNVideoFPS", kFrame25);
+        SetOutput(PathOf("movie.mov"));
+    }
+    void TearDown() override {
+        QT::testing::ClearFaults();
+        MovieTest::TearDown();
+    }
+    void SetOutput(const std::string& path) {
+        output = path;
+        host.Export().outputPath = qelcore::string::Std8ToUTF16String(path);
+    }
+    zpResult Export() { return plugin.Call(host, 9, &request); }
+    std::string Unfinished() const { return output + "." + std::to_string(getpid()) + ".unfinished"; }
+
+    hostsim::Host host;
+    hostsim::PluginModule plugin{WRENFIELD_KMX_PATH};
+    ExportRequestRecord request{};
+    std::string output;
+};
+
+TEST_F(OutputFileTest, AFailedExportLeavesTheOutputAsItWasAndNothingElse) {
+    struct Case {
+        const char* what;
+        bool existing;
+        bool diskFull;  // otherwise the host fails a frame
+    };
+    const Case cases[] = {
+        {"disk full over an existing movie", true, true},
+        {"disk full, no file before", false, true},
+        {"a frame fails over an existing movie", true, false},
+        {"a frame fails, no file before", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(output);
+        if (c.existing) WriteFile(output, kOldContent);
+        const std::vector<std::string> before = Names(mDir);
+        host.Export().renderScript.status.clear();
+        if (c.diskFull) {
+            QT::testing::FailWritesAfter(300000);  // past the header, within the second frame
+        } else {
+            host.Export().renderScript.status[6] = -1234;
+        }
+        EXPECT_NE(Export(), 0);
+        QT::testing::ClearFaults();
+        EXPECT_EQ(Names(mDir), before) << "no unfinished file is left beside the output";
+        if (c.existing) {
+            EXPECT_EQ(ReadFile(output), kOldContent);
+        }
+    }
+}
+
+TEST_F(OutputFileTest, AFinishedMovieReplacesTheOutputAndLeavesNoUnfinishedFile) {
+    WriteFile(output, kOldContent);
+    ASSERT_EQ(Export(), 0);
+    EXPECT_EQ(Names(mDir), std::vector<std::string>{"movie.mov"});
+    const scrivel_test::Probe probe = scrivel_test::ProbeMovie(output);
+    EXPECT_EQ(scrivel_test::StreamValue(probe, 0, "codec_name"), "v210");
+    EXPECT_EQ(scrivel_test::StreamValue(probe, 0, "nb_frames"), "10");
+}
+
+// A file or a link already at the unfinished file's name (left by a killed export, or planted)
+// is replaced, never written through.
+TEST_F(OutputFileTest, ALinkAtTheUnfinishedNameIsNotFollowed) {
+    const std::string victim = PathOf("victim");
+    WriteFile(victim, kOldContent);
+    fs::create_symlink(victim, Unfinished());
+    ASSERT_EQ(Export(), 0);
+    EXPECT_EQ(ReadFile(victim), kOldContent);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(Unfinished())));
+    EXPECT_EQ(scrivel_test::StreamValue(scrivel_test::ProbeMovie(output), 0, "nb_frames"), "10");
+}
+
+TEST_F(OutputFileTest, AFolderAtTheOutputPathIsRefusedAndKept) {
+    fs::create_directory(output);
+    WriteFile(fs::path(output) / "inside", kOldContent);
+    EXPECT_EQ(Export(), 10);
+    EXPECT_EQ(ReadFile(fs::path(output) / "inside"), kOldContent);
+    EXPECT_EQ(Names(mDir), std::vector<std::string>{"movie.mov"});
+}
+
+// A real full file system, where the test may make one (root, and mounts allowed).
+TEST_F(OutputFileTest, AFullFileSystemKeepsTheEarlierMovie) {
+    const fs::path small = mDir / "small";
+    fs::create_directory(small);
+    if (geteuid() != 0 || mount("wrenfield-test", small.c_str(), "tmpfs", 0, "size=1m") != 0)
+        GTEST_SKIP() << "cannot mount a small file system here";
+    struct Unmount {
+        std::string dir;
+        ~Unmount() { umount2(dir.c_str(), MNT_DETACH); }
+    } unmount{small.string()};
+    SetOutput((small / "movie.mov").string());
+    WriteFile(output, kOldContent);
+    request.endTime = 25 * kFrame25;  // 320x240 v210: about 200 KB a frame
+    EXPECT_NE(Export(), 0);
+    EXPECT_EQ(ReadFile(output), kOldContent);
+    EXPECT_EQ(Names(small), std::vector<std::string>{"movie.mov"});
+}
+
+// The export takes audio rates from 1 Hz to 768 kHz, whatever the host stores; any other is
+// refused before a renderer or a buffer is made.
+TEST_F(OutputFileTest, AnAudioRateOutsideTheRangeIsRefusedBeforeAnythingIsMade) {
+    request.exportAudio = 1;
+    for (int32_t rate : {0, -48000, 768001, 1000000000, 2147483647}) {
+        SCOPED_TRACE(rate);
+        host.Params().SetInt("CRVNAudioRatePerSecond", rate);
+        EXPECT_EQ(Export(), 3);
+        EXPECT_TRUE(host.Export().VideoRenderers().empty());
+        EXPECT_TRUE(host.Export().AudioRenderers().empty());
+        EXPECT_TRUE(Names(mDir).empty());
+    }
+    host.Params().SetInt("CRVNAudioRatePerSecond", 8000);
+    EXPECT_EQ(Export(), 0);
+    EXPECT_EQ(host.Export().AudioRenderers().size(), 1u);
+}
+
+}  // namespace
