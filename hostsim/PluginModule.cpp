@@ -36,7 +36,12 @@ std::string PluginModule::DefaultPath() {
         std::string exe(buffer, size_t(n));
         dir = exe.substr(0, exe.find_last_of('/'));
     }
-    return dir + "/Wrenfield.kmx";
+    // The build tree keeps it beside the executable; an installed tree in <prefix>/lib/wrenfield
+    // (the layout of the install rules), with wrenexport in <prefix>/bin.
+    const std::string beside = dir + "/Wrenfield.kmx";
+    const std::string installed = dir + "/../lib/wrenfield/Wrenfield.kmx";
+    if (access(beside.c_str(), F_OK) != 0 && access(installed.c_str(), F_OK) == 0) return installed;
+    return beside;
 }
 
 }  // namespace hostsim
