@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <climits>
+#include <filesystem>
 #include <stdexcept>
 
 namespace hostsim {
@@ -36,7 +37,14 @@ std::string PluginModule::DefaultPath() {
         std::string exe(buffer, size_t(n));
         dir = exe.substr(0, exe.find_last_of('/'));
     }
-    return dir + "/Wrenfield.kmx";
+    // The build tree keeps it beside the executable; an installed tree in <prefix>/lib/wrenfield
+    // (the layout of the install rules), with wrenexport in <prefix>/bin. In an installed tree
+    // whose plug-in is missing, the installed path is the one to name in the error.
+    const std::string beside = dir + "/Wrenfield.kmx";
+    const std::string installedDir = (std::filesystem::path(dir) / "../lib/wrenfield").lexically_normal().string();
+    if (access(beside.c_str(), F_OK) != 0 && access(installedDir.c_str(), F_OK) == 0)
+        return installedDir + "/Wrenfield.kmx";
+    return beside;
 }
 
 }  // namespace hostsim

@@ -23,7 +23,8 @@ public:
     zpResult Call(Host& host, int32_t selector, void* param1 = nullptr, void* param2 = nullptr) const;
     EntryFunc Entry() const { return mEntry; }
 
-    // Wrenfield.kmx beside the running executable.
+    // Wrenfield.kmx beside the running executable (a build tree) or else, when that folder is
+    // there, in ../lib/wrenfield from it (an installed tree).
     static std::string DefaultPath();
 
 private:

@@ -90,7 +90,10 @@ TEST_F(MovieTest, QueuedBuffersWriteWhatDirectWritesWrite) {
     std::vector<uint8_t> reference;
     for (int32_t buffers : {0, -3, 1, 4}) {
         SCOPED_TRACE(buffers);
-        const std::string name = "q" + std::to_string(buffers) + ".mov";
+        // Built by appending: GCC 12 at -O3 warns falsely (-Wrestrict) on "q" + std::to_string(...).
+        std::string name = "q";
+        name += std::to_string(buffers);
+        name += ".mov";
         auto w = OpenWriter(name, 25, buffers);
         const uint64_t v = AddVideo(*w);
         for (int i = 0; i < 3; ++i) {
