@@ -27,6 +27,21 @@ bool IsDVOutputCode(uint32_t code) {
     return false;
 }
 
+// Whether the fixed formats of a codec's catalogue entry take the export's frames: its frame
+// size, one of its frame rates, and its field order or progressive frames. An entry without
+// fixed formats takes any.
+bool EntryTakesFrames(const VideoCodecItem& item, const ExportSettings& s) {
+    const auto within = [](int64_t value, uint32_t least, uint32_t most) {
+        return (least == 0 || value >= int64_t(least)) && (most == 0 || value <= int64_t(most));
+    };
+    if (!within(s.width, item.minWidth, item.maxWidth) || !within(s.height, item.minHeight, item.maxHeight))
+        return false;
+    if (!item.frameDurations.empty() &&
+        std::find(item.frameDurations.begin(), item.frameDurations.end(), s.frameDuration) == item.frameDurations.end())
+        return false;
+    return item.fieldOrder == 4 || s.fieldType == 0 || s.fieldType == item.fieldOrder;
+}
+
 }  // namespace
 
 uint32_t CDVFrame::SequenceCount() const {
@@ -70,6 +85,14 @@ GV::IVideoFrameRef Wrenfield::ConvertDeliveredFrame(const GV::IVideoFrameRef& fr
     const qelmediatypes::PixelFormat format = frame->GetPixelFormat();
     if (qelmediatypes::IsCompressedName(format.format)) return frame;
     const PW_PixelFormat output = mSettings.callbackPixelFormat;
+    if (IsDVOutputCode(mSettings.videoCodec)) {
+        // DV samples are DV frames of the codec's own format, size, rate and field order; any
+        // other picture would be written as bytes the track calls DV.
+        VideoCodecItem item;
+        if (PW_GetDVFrameSize(output, nullptr, nullptr) == 0 ||
+            (GetCurrentVideoCodecItem(GetExporterID(), item) && !EntryTakesFrames(item, mSettings)))
+            throw std::runtime_error("the export's frames are not frames of its DV format");
+    }
     if (output == kPW_PixelFormat_None) return frame;  // no output format chosen: nothing to convert to
     const bool bottomUp = PW_IsOriginBottomLeft(output);
     const qelmediatypes::PixelFormat outputFormat = PW_PWPixelFormatToQELPixelFormat(output);
@@ -230,28 +253,61 @@ zpResult Wrenfield::WriteVideoSample(QT::QTWriter& writer, uint64_t track, uint8
     }
 
     // 2:3 pulldown: four 24p DV frames make five 29.97 ones, the third standing in two.
+    // Only whole DV25 NTSC frames are copied, merged and patched.
+    if (size != kDVFrameBytes) return kResultWriteFailed;
     if (!mWorkBuffer1) mWorkBuffer1.reset(new uint8_t[kDVFrameBytes]());
     if (!mWorkBuffer2) mWorkBuffer2.reset(new uint8_t[kDVFrameBytes]());
     const bool merge = s.mergeFields != 0;
     int32_t& n = mDVFrameCounter;
-    auto write = [&](uint8_t* frame) {
+    // A sample of a still stands for several frames of the sample duration.
+    const int64_t stillFrames = s.sampleDuration > 0 ? duration / int64_t(s.sampleDuration) : 1;
+    const int64_t frameLength = stillFrames > 1 ? int64_t(s.sampleDuration) : duration;
+    // One sample standing for `frames` output frames, numbered from n.
+    auto write = [&](uint8_t* frame, int32_t frames = 1) {
         CDVFrame(frame, uint32_t(kDVFrameBytes)).SetFrameSequencePack(n, 1);
-        const bool ok = AddVideoSample(writer, track, frame, kDVFrameBytes, 1, duration, 0, 0, 0, false) >= 0;
-        ++n;
+        const bool ok =
+            AddVideoSample(writer, track, frame, kDVFrameBytes, 1, frames * frameLength, 0, 0, 0, false) >= 0;
+        n += frames;
         return ok;
     };
+    // The first field of the frame that stands in two comes from the frame before.
+    auto merged = [&](uint8_t* frame) -> uint8_t* {
+        if (!merge) return frame;
+        return PW_MergeDV(mWorkBuffer1.get(), frame, mWorkBuffer2.get(), uint32_t(kDVFrameBytes), 4) == kPW_Success
+                   ? mWorkBuffer2.get()
+                   : nullptr;
+    };
+
+    // A still of several frames lasts as long as its frames do after pulldown: one sample of
+    // every output frame they make, after the merged one where it begins on a doubled frame.
+    if (stillFrames > 1) {
+        int32_t outputs = 0;
+        bool coversSecond = false;  // one of its frames is the one the next merge reads
+        for (int64_t i = 0; i < stillFrames; ++i) {
+            const int32_t phase = (n + outputs) % 5;
+            coversSecond = coversSecond || phase == 1;
+            outputs += phase == 2 ? 2 : 1;
+        }
+        if (merge && n % 5 == 2) {
+            uint8_t* first = merged(data);
+            if (!first || !write(first)) {
+                n += outputs - (first ? 1 : 0);
+                return kResultWriteFailed;
+            }
+            --outputs;
+        }
+        if (merge && coversSecond) std::memcpy(mWorkBuffer1.get(), data, kDVFrameBytes);
+        return write(data, outputs) ? 0 : kResultWriteFailed;
+    }
+
     switch (n % 5) {
     case 1:
         if (merge) std::memcpy(mWorkBuffer1.get(), data, kDVFrameBytes);
         return write(data) ? 0 : kResultWriteFailed;
     case 2: {
-        uint8_t* first = data;
-        if (merge) {
-            PW_MergeDV(mWorkBuffer1.get(), data, mWorkBuffer2.get(), kDVFrameBytes, 4);
-            first = mWorkBuffer2.get();
-        }
-        if (!write(first)) {
-            ++n;  // the frame it stood in for counts as attempted
+        uint8_t* first = merged(data);
+        if (!first || !write(first)) {
+            n += first ? 1 : 2;  // the frames it stood in for count as attempted
             return kResultWriteFailed;
         }
         return write(data) ? 0 : kResultWriteFailed;
