@@ -94,6 +94,10 @@ GV::IVideoFrameRef Wrenfield::ConvertDeliveredFrame(const GV::IVideoFrameRef& fr
             throw std::runtime_error("the export's frames are not frames of its DV format");
     }
     if (output == kPW_PixelFormat_None) return frame;  // no output format chosen: nothing to convert to
+    const uint32_t width = uint32_t(mSettings.width), height = uint32_t(mSettings.height);
+    // Pictures of a size the format cannot hold, or its readers cannot take, are not written.
+    if (!PW_TakesFrameSize(output, width, height))
+        throw std::runtime_error("the output pixel format takes no frames of the export's size");
     const bool bottomUp = PW_IsOriginBottomLeft(output);
     const qelmediatypes::PixelFormat outputFormat = PW_PWPixelFormatToQELPixelFormat(output);
     if (format == outputFormat && !bottomUp) return frame;
@@ -101,7 +105,6 @@ GV::IVideoFrameRef Wrenfield::ConvertDeliveredFrame(const GV::IVideoFrameRef& fr
     const QL::IVideoFrameMemoryAccess* source = QL::GetMemoryAccess(frame);
     if (!source || !source->GetPixelAddress())
         qelcore::config::DoThrowNullPtrException(qelcore::debug::GetTypeName<QL::IVideoFrameMemoryAccess>());
-    const uint32_t width = uint32_t(mSettings.width), height = uint32_t(mSettings.height);
     GV::IVideoFrameRef converted;
     QL::CreateVideoFrame(converted, outputFormat, width, height,
                          {int32_t(mSettings.pixelAspectNumerator), int32_t(mSettings.pixelAspectDenominator)},
