@@ -186,3 +186,29 @@ TEST_F(SampleWriterTest, AnEntryWithoutAFrameOrAStoppedExportEndsTheWrite) {
 }
 
 }  // namespace
+
+namespace {
+
+// The 24p pulldown writes whole DV25 NTSC frames of 120000 bytes; anything else the queue
+// holds fails the write before a byte of it is copied, merged or patched.
+TEST_F(SampleWriterTest, PulldownRefusesSamplesThatAreNotWholeDVFrames) {
+    for (const uint32_t bytes : {36u, 119999u, 120001u, 144000u}) {
+        SCOPED_TRACE(bytes);
+        SetUp();
+        auto& s = object->mSettings;
+        s.videoCodec = FourCC("dvc ");
+        s.pulldown24p = 1;
+        s.mergeFields = 1;
+        s.sampleDuration = 100;
+        object->mDVFrameCounter = 1;  // the frame the next merge reads is copied first
+        GV::IVideoFrameRef frame;
+        ASSERT_EQ(QL::CreateCustomVideoFrame(frame, qelmediatypes::LookupPixelFormat(qelmediatypes::PixelFormatName("@vc ")), 720, 480,
+                                             bytes, {1, 1}, {}),
+                  0);
+        Queue(0, 1, frame);
+        EXPECT_EQ(object->WriteQueuedVideoFrames(*writer, track), 4);
+        EXPECT_EQ(Finish().sizes.size(), 0u) << "nothing written";
+    }
+}
+
+}  // namespace
