@@ -10,6 +10,7 @@
 #include "qelmediatypes/PixelFormatProperties.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <stdexcept>
@@ -36,8 +37,9 @@ bool EntryTakesFrames(const VideoCodecItem& item, const ExportSettings& s) {
     };
     if (!within(s.width, item.minWidth, item.maxWidth) || !within(s.height, item.minHeight, item.maxHeight))
         return false;
-    if (!item.frameDurations.empty() &&
-        std::find(item.frameDurations.begin(), item.frameDurations.end(), s.frameDuration) == item.frameDurations.end())
+    // A rate the host gave in frames a second comes within a few ticks of the exact duration.
+    const auto sameRate = [&s](int64_t d) { return std::llabs(s.frameDuration - d) * 10000 <= d; };
+    if (!item.frameDurations.empty() && std::none_of(item.frameDurations.begin(), item.frameDurations.end(), sameRate))
         return false;
     return item.fieldOrder == 4 || s.fieldType == 0 || s.fieldType == item.fieldOrder;
 }

@@ -1,9 +1,13 @@
 // The sample writer: frames of the queue written in index order, repeats, RGB packing and DV packs.
 #include "DVFrame.h"
 #include "Host.h"
+#include "Pixwold/Pixwold.h"
 #include "Quillet/VideoFrame.h"
+#include "Renderer.h"
+#include "VideoCodecCatalogue.h"
 #include "Scrivel/QTWriter.h"
 #include "Wrenfield.h"
+#include "sdk/ExportRecords.h"
 #include "qelmediatypes/PixelFormatProperties.h"
 #include "scrivel/MovieCheck.h"
 
@@ -208,6 +212,62 @@ TEST_F(SampleWriterTest, PulldownRefusesSamplesThatAreNotWholeDVFrames) {
         Queue(0, 1, frame);
         EXPECT_EQ(object->WriteQueuedVideoFrames(*writer, track), 4);
         EXPECT_EQ(Finish().sizes.size(), 0u) << "nothing written";
+    }
+}
+
+}  // namespace
+
+namespace {
+
+struct DVOutputCase {
+    const char* what;
+    const char code[5];      // the codec the user chose
+    uint32_t callbackFormat; // what the export settled on queueing
+    int64_t frameDuration;
+    int32_t fieldType;
+    bool written;
+};
+
+// DV samples are DV frames of the chosen codec's own size, rate and field order (or
+// progressive frames); the conversion refuses every other picture, and the frame callback
+// turns that into the export's error.
+TEST(ConvertDeliveredFrame, DVOutputTakesOnlyFramesOfItsOwnFormat) {
+    const DVOutputCase cases[] = {
+        {"DV25 NTSC", "dvc ", kPW_DV25_NTSC, 8475667200, 2, true},
+        {"progressive frames", "dvc ", kPW_DV25_NTSC, 8475667200, 0, true},
+        {"a rate given in frames a second", "dvc ", kPW_DV25_NTSC, 8475675675, 0, true},
+        {"24p before its pulldown", "pr24", kPW_DV25_NTSC, 10594584000, 0, true},
+        {"25 fps", "dvc ", kPW_DV25_NTSC, 10160640000, 0, false},
+        {"24 fps", "pr24", kPW_DV25_NTSC, 10584000000, 0, false},
+        {"the other field first", "dvc ", kPW_DV25_NTSC, 8475667200, 1, false},
+        {"a height without a DV format: BGRA", "dvc ", kPW_BGRA_4444_8u, 8475667200, 0, false},
+    };
+    for (const DVOutputCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        hostsim::Host host;
+        Wrenfield::Wrenfield::Reference object{new Wrenfield::Wrenfield};
+        object->AcquireSuites(host.StdParams());
+        ExportRequestRecord request{};
+        request.exporterID = host.ExporterID();
+        object->mExportRequest = &request;
+        Wrenfield::BuildVideoCodecList(object->mVideoCodecCatalogue);
+        host.Params().SetInt("CRVNVideoCodec", int32_t(FourCC(c.code)));
+        auto& s = object->mSettings;
+        s.videoCodec = FourCC("dvc ");
+        s.callbackPixelFormat = c.callbackFormat;
+        s.width = 720;
+        s.height = 480;
+        s.frameDuration = c.frameDuration;
+        s.fieldType = c.fieldType;
+        s.pixelAspectNumerator = 10, s.pixelAspectDenominator = 11;
+        const GV::IVideoFrameRef frame = hostsim::Renderer::RenderPattern(
+            0, PW_PWPixelFormatToQELPixelFormat(c.callbackFormat), 720, 480, {10, 11});
+        ASSERT_TRUE(frame);
+        if (c.written) {
+            EXPECT_EQ(object->ConvertDeliveredFrame(frame).Get(), frame.Get()) << "a DV frame is queued as delivered";
+        } else {
+            EXPECT_THROW(object->ConvertDeliveredFrame(frame), std::exception);
+        }
     }
 }
 
