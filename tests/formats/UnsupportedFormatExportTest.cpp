@@ -1,6 +1,7 @@
 // Every codec of the catalogue, exported through the loaded module at a frame size, rate or
 // field order it cannot encode: the export fails, and no movie with video frames of the codec
 // is left at the path, never pictures of another format under the codec's name.
+#include "CodecFormats.h"
 #include "scrivel/MovieCheck.h"
 #include "support/ModuleExport.h"
 #include "VideoCodecCatalogue.h"
@@ -17,7 +18,7 @@ using scrivel_test::FourCC;
 
 constexpr int64_t k2997 = 8475667200, k23976 = 10594584000, k25 = 10160640000;
 
-struct UnsupportedCase {
+struct FormatCase {
     const char code[5];
     uint32_t width, height;
     int64_t frameDuration;
@@ -44,7 +45,7 @@ bool HasVideoFrames(const std::string& path) {
 class UnsupportedFormatExportTest : public scrivel_test::MovieTest {};
 
 TEST_F(UnsupportedFormatExportTest, EveryCodecRefusesWhatItCannotEncode) {
-    const UnsupportedCase cases[] = {
+    const FormatCase cases[] = {
         {"pr24", 3, 3, k23976, 0, 3},          {"pr24", 720, 576, k25, 0, 3},
         {"pr24", 720, 480, k25, 0, 3},         {"pr24", 720, 480, k23976, 1, 3},
         {"dvc ", 1920, 1080, k25, 0, 3},       {"dvc ", 720, 486, k2997, 0, 3},
@@ -69,11 +70,11 @@ TEST_F(UnsupportedFormatExportTest, EveryCodecRefusesWhatItCannotEncode) {
     Wrenfield::BuildVideoCodecList(catalogue);
     ASSERT_EQ(catalogue.size(), 24u) << "DNx, Animation and CineForm are all offered here";
     for (const Wrenfield::VideoCodecItem& item : catalogue)
-        EXPECT_TRUE(std::any_of(std::begin(cases), std::end(cases), [&](const UnsupportedCase& c) {
+        EXPECT_TRUE(std::any_of(std::begin(cases), std::end(cases), [&](const FormatCase& c) {
             return FourCC(c.code) == item.code;
         })) << "no case for " << std::string(item.displayName.begin(), item.displayName.end());
 
-    for (const UnsupportedCase& c : cases) {
+    for (const FormatCase& c : cases) {
         SCOPED_TRACE(testing::Message() << "'" << c.code << "' " << c.width << "x" << c.height << " at "
                                         << c.frameDuration << " ticks, field type " << c.fieldType);
         hostsim::Host host;
@@ -85,6 +86,31 @@ TEST_F(UnsupportedFormatExportTest, EveryCodecRefusesWhatItCannotEncode) {
                   c.result);
         EXPECT_FALSE(HasVideoFrames(path)) << "a movie with video frames was left behind";
         EXPECT_EQ(host.Export().FrameBuffers().Outstanding(), 0u) << "every frame buffer disposed";
+    }
+}
+
+// The edges the host's check lets through are movies readers decode at that size.
+TEST_F(UnsupportedFormatExportTest, TheEdgesTheHostAcceptsAreWrittenAndRead) {
+    const FormatCase cases[] = {
+        {"raw ", 1, 1, k25, 0, 0},       {"2vuy", 1, 1, k25, 0, 0},       {"v210", 3, 1, k25, 0, 0},
+        {"rle ", 1, 1, k25, 0, 0},       {"apco", 2, 2, k25, 0, 0},       {"ap4h", 3, 2, k25, 0, 0},
+        {"apch", 4, 2, k25, 1, 0},       {"AVdn", 256, 120, k25, 0, 0},   {"dvc ", 720, 480, k2997, 2, 0},
+        {"pr24", 720, 480, k23976, 0, 0}, {"dvhq", 960, 720, k25, 0, 0},
+    };
+    for (const FormatCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << "'" << c.code << "' " << c.width << "x" << c.height);
+        ASSERT_EQ(hostsim::CodecFormatProblem(FourCC(c.code), c.width, c.height, c.frameDuration, c.fieldType), "");
+        hostsim::Host host;
+        hostsim::PluginModule plugin(WRENFIELD_KMX_PATH);
+        host.Params().SetInt("CRVNVideoFieldType", c.fieldType);
+        host.Params().SetInt("CRVNVideoResolution", 1016);  // DNxHR HQ
+        const std::string path = PathOf(std::string(c.code, 3) + "-edge.mov");
+        ASSERT_EQ(moduletest::ExportVideo(host, plugin, {FourCC(c.code), c.width, c.height, c.frameDuration, 3}, path),
+                  0);
+        const scrivel_test::Probe probe = scrivel_test::ProbeMovie(path);
+        EXPECT_EQ(scrivel_test::StreamValue(probe, 0, "width"), std::to_string(c.width));
+        EXPECT_EQ(scrivel_test::StreamValue(probe, 0, "height"), std::to_string(c.height));
+        EXPECT_EQ(scrivel_test::DecodeErrors(path), "");
     }
 }
 
