@@ -10,6 +10,7 @@
 #include "qelmediatypes/PixelFormatProperties.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -129,15 +130,23 @@ GV::IVideoFrameRef Wrenfield::ConvertDeliveredFrame(const GV::IVideoFrameRef& fr
 }
 
 int32_t Wrenfield::PackRGBSample(const GV::IVideoFrameRef& frame, const uint8_t* pixels, int64_t rowBytes, bool rgb24) {
-    // 'raw ' samples are rows from the top, ARGB at 32 bits and RGB at 24. Frames in B,G,R,A
-    // order are stored from the last row up (the output conversion leaves them so).
+    // 'raw ' samples are 8-bit rows from the top, ARGB at 32 bits and RGB at 24. Frames in
+    // B,G,R,A order, 8-bit or float, are stored from the last row up (the output conversion
+    // leaves them so); float channels are brought to 8 bits.
     const uint32_t width = frame->GetWidth(), height = frame->GetHeight();
     const uint32_t name = frame->GetPixelFormat().format;
-    const bool bgra = name == qelmediatypes::PixelFormatName("bgra");
+    const bool floats = name == qelmediatypes::PixelFormatName("BGRf");
+    const bool bgra = floats || name == qelmediatypes::PixelFormatName("bgra");
     if (!bgra && !rgb24) return 0;  // written as delivered
     const bool bottomUp = PW_IsOriginBottomLeft(PW_QELPixelFormatToPWPixelFormat(frame->GetPixelFormat()));
     const int a = bgra ? 3 : 0, r = bgra ? 2 : 1, g = bgra ? 1 : 2, b = bgra ? 0 : 3;
-    const size_t outPixel = rgb24 ? 3 : 4;
+    const size_t inPixel = floats ? 16 : 4, outPixel = rgb24 ? 3 : 4;
+    const auto channel = [floats](const uint8_t* in, int c) -> uint8_t {
+        if (!floats) return in[c];
+        float v;
+        std::memcpy(&v, in + 4 * c, sizeof v);
+        return !(v > 0.0f) ? 0 : v >= 1.0f ? 255 : uint8_t(std::lround(v * 255.0f));
+    };
     try {
         mPackedRGB.resize(size_t(width) * outPixel * height);
     } catch (const std::bad_alloc&) {
@@ -146,11 +155,11 @@ int32_t Wrenfield::PackRGBSample(const GV::IVideoFrameRef& frame, const uint8_t*
     for (uint32_t y = 0; y < height; ++y) {
         const uint8_t* in = pixels + int64_t(bottomUp ? height - 1 - y : y) * rowBytes;
         uint8_t* out = mPackedRGB.data() + size_t(y) * width * outPixel;
-        for (uint32_t x = 0; x < width; ++x, in += 4, out += outPixel) {
+        for (uint32_t x = 0; x < width; ++x, in += inPixel, out += outPixel) {
             if (rgb24) {
-                out[0] = in[r], out[1] = in[g], out[2] = in[b];
+                out[0] = channel(in, r), out[1] = channel(in, g), out[2] = channel(in, b);
             } else {
-                out[0] = in[a], out[1] = in[r], out[2] = in[g], out[3] = in[b];
+                out[0] = channel(in, a), out[1] = channel(in, r), out[2] = channel(in, g), out[3] = channel(in, b);
             }
         }
     }

@@ -155,6 +155,42 @@ TEST_F(SampleWriterTest, RgbAtEightBitsIsWrittenAsPacked24BitRows) {
     EXPECT_EQ(bytes, expected);
 }
 
+// Float frames (the output format of the deeper depth codes) become the track's 8-bit rows.
+TEST_F(SampleWriterTest, RgbFromFloatFramesIsWrittenAsEightBitRows) {
+    struct Case {
+        int32_t depthCode;
+        std::vector<uint8_t> expected;
+    };
+    const Case cases[] = {
+        {4, {7, 0, 1, 7, 1, 2, 7, 2, 3, 7, 3, 4, 8, 0, 1, 8, 1, 2, 8, 2, 3, 8, 3, 4}},
+        {5, {255, 7, 0, 1, 255, 7, 1, 2, 255, 7, 2, 3, 255, 7, 3, 4, 255, 8, 0, 1, 255, 8, 1, 2, 255, 8, 2, 3, 255, 8,
+             3, 4}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.depthCode);
+        SetUp();
+        object->mSettings.videoCodec = FourCC("raw ");
+        object->mSettings.bitDepthCode = c.depthCode;
+        GV::IVideoFrameRef frame;
+        ASSERT_EQ(QL::CreateVideoFrame(frame, qelmediatypes::LookupPixelFormat(qelmediatypes::PixelFormatName("BGRf")),
+                                       4, 2, {1, 1}, {}, false, false),
+                  0);
+        QL::IVideoFrameMemoryAccess* memory = QL::GetMemoryAccess(frame);
+        for (int y = 0; y < 2; ++y) {  // from the last row up, as the format stores them
+            uint8_t* row = memory->GetPixelAddress() + y * memory->GetRowBytes();
+            for (int x = 0; x < 4; ++x) {
+                const float bgra[4] = {float(x + 1) / 255, float(x) / 255, float(7 + (1 - y)) / 255, 1.0f};
+                std::memcpy(row + 16 * x, bgra, sizeof bgra);
+            }
+        }
+        Queue(0, 1, frame);
+        EXPECT_EQ(object->WriteQueuedVideoFrames(*writer, track), 0);
+        const auto samples = Finish();
+        ASSERT_EQ(samples.sizes.size(), 1u);
+        EXPECT_EQ(scrivel_test::ReadFile(PathOf("samples.mov"), samples.offsets[0], samples.sizes[0]), c.expected);
+    }
+}
+
 TEST_F(SampleWriterTest, RepeatsBecomeOneLongSampleOrCopies) {
     for (bool expand : {true, false}) {
         SCOPED_TRACE(expand ? "expand stills" : "copies");
