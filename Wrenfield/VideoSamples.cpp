@@ -29,6 +29,11 @@ bool IsDVOutputCode(uint32_t code) {
     return false;
 }
 
+// Codecs whose samples are the rows of an uncompressed frame.
+bool IsUncompressedOutputCode(uint32_t code) {
+    return code == FourCC("raw ") || code == FourCC("2vuy") || code == FourCC("uyvy") || code == FourCC("v210");
+}
+
 // Whether the fixed formats of a codec's catalogue entry take the export's frames: its frame
 // size, one of its frame rates, and its field order or progressive frames. An entry without
 // fixed formats takes any.
@@ -88,6 +93,9 @@ GV::IVideoFrameRef Wrenfield::ConvertDeliveredFrame(const GV::IVideoFrameRef& fr
     const qelmediatypes::PixelFormat format = frame->GetPixelFormat();
     if (qelmediatypes::IsCompressedName(format.format)) return frame;
     const PW_PixelFormat output = mSettings.callbackPixelFormat;
+    // A compressing codec's samples are its compressed frames: pixels are never written as one.
+    if (!IsUncompressedOutputCode(mSettings.videoCodec) && !IsDVOutputCode(mSettings.videoCodec))
+        throw std::runtime_error("the export's codec takes compressed frames only");
     if (IsDVOutputCode(mSettings.videoCodec)) {
         // DV samples are DV frames of the codec's own format, size, rate and field order; any
         // other picture would be written as bytes the track calls DV.

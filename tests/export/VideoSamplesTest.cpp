@@ -255,9 +255,10 @@ TEST_F(SampleWriterTest, PulldownRefusesSamplesThatAreNotWholeDVFrames) {
 
 namespace {
 
-struct DVOutputCase {
+struct OutputCase {
     const char* what;
     const char code[5];      // the codec the user chose
+    const char output[5];    // the codec of the track
     uint32_t callbackFormat; // what the export settled on queueing
     int64_t frameDuration;
     int32_t fieldType;
@@ -265,20 +266,23 @@ struct DVOutputCase {
 };
 
 // DV samples are DV frames of the chosen codec's own size, rate and field order (or
-// progressive frames); the conversion refuses every other picture, and the frame callback
-// turns that into the export's error.
-TEST(ConvertDeliveredFrame, DVOutputTakesOnlyFramesOfItsOwnFormat) {
-    const DVOutputCase cases[] = {
-        {"DV25 NTSC", "dvc ", kPW_DV25_NTSC, 8475667200, 2, true},
-        {"progressive frames", "dvc ", kPW_DV25_NTSC, 8475667200, 0, true},
-        {"a rate given in frames a second", "dvc ", kPW_DV25_NTSC, 8475675675, 0, true},
-        {"24p before its pulldown", "pr24", kPW_DV25_NTSC, 10594584000, 0, true},
-        {"25 fps", "dvc ", kPW_DV25_NTSC, 10160640000, 0, false},
-        {"24 fps", "pr24", kPW_DV25_NTSC, 10584000000, 0, false},
-        {"the other field first", "dvc ", kPW_DV25_NTSC, 8475667200, 1, false},
-        {"a height without a DV format: BGRA", "dvc ", kPW_BGRA_4444_8u, 8475667200, 0, false},
+// progressive frames), and a compressing codec's samples are its compressed frames; the
+// conversion refuses every other picture, and the frame callback turns that into the export's
+// error.
+TEST(ConvertDeliveredFrame, TheTrackTakesOnlyFramesOfItsOwnFormat) {
+    const OutputCase cases[] = {
+        {"DV25 NTSC", "dvc ", "dvc ", kPW_DV25_NTSC, 8475667200, 2, true},
+        {"progressive frames", "dvc ", "dvc ", kPW_DV25_NTSC, 8475667200, 0, true},
+        {"a rate given in frames a second", "dvc ", "dvc ", kPW_DV25_NTSC, 8475675675, 0, true},
+        {"24p before its pulldown", "pr24", "dvc ", kPW_DV25_NTSC, 10594584000, 0, true},
+        {"25 fps", "dvc ", "dvc ", kPW_DV25_NTSC, 10160640000, 0, false},
+        {"24 fps", "pr24", "dvc ", kPW_DV25_NTSC, 10584000000, 0, false},
+        {"the other field first", "dvc ", "dvc ", kPW_DV25_NTSC, 8475667200, 1, false},
+        {"a height without a DV format: BGRA", "dvc ", "dvc ", kPW_BGRA_4444_8u, 8475667200, 0, false},
+        {"uncompressed RGB", "raw ", "raw ", kPW_BGRA_4444_8u, 8475667200, 0, true},
+        {"Animation without its encoder: BGRA", "rle ", "rle ", kPW_BGRA_4444_8u, 8475667200, 0, false},
     };
-    for (const DVOutputCase& c : cases) {
+    for (const OutputCase& c : cases) {
         SCOPED_TRACE(c.what);
         hostsim::Host host;
         Wrenfield::Wrenfield::Reference object{new Wrenfield::Wrenfield};
@@ -289,7 +293,7 @@ TEST(ConvertDeliveredFrame, DVOutputTakesOnlyFramesOfItsOwnFormat) {
         Wrenfield::BuildVideoCodecList(object->mVideoCodecCatalogue);
         host.Params().SetInt("CRVNVideoCodec", int32_t(FourCC(c.code)));
         auto& s = object->mSettings;
-        s.videoCodec = FourCC("dvc ");
+        s.videoCodec = FourCC(c.output);
         s.callbackPixelFormat = c.callbackFormat;
         s.width = 720;
         s.height = 480;
@@ -300,7 +304,7 @@ TEST(ConvertDeliveredFrame, DVOutputTakesOnlyFramesOfItsOwnFormat) {
             0, PW_PWPixelFormatToQELPixelFormat(c.callbackFormat), 720, 480, {10, 11});
         ASSERT_TRUE(frame);
         if (c.written) {
-            EXPECT_EQ(object->ConvertDeliveredFrame(frame).Get(), frame.Get()) << "a DV frame is queued as delivered";
+            EXPECT_TRUE(object->ConvertDeliveredFrame(frame)) << "the frame is queued";
         } else {
             EXPECT_THROW(object->ConvertDeliveredFrame(frame), std::exception);
         }
