@@ -300,8 +300,9 @@ zpResult Wrenfield::WriteVideoSample(QT::QTWriter& writer, uint64_t track, uint8
                    : nullptr;
     };
 
-    // A still of several frames lasts as long as its frames do after pulldown: one sample of
-    // every output frame they make, after the merged one where it begins on a doubled frame.
+    // A still of several frames lasts as long as its frames do after pulldown: one sample as
+    // long as all the output frames they make, after the merged one where the still begins on
+    // a doubled frame.
     if (stillFrames > 1) {
         int32_t outputs = 0;
         bool coversSecond = false;  // one of its frames is the one the next merge reads
