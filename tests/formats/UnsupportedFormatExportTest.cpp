@@ -1,6 +1,7 @@
 // Every codec of the catalogue, exported through the loaded module at a frame size, rate or
 // field order it cannot encode: the export fails, and no movie with video frames of the codec
-// is left at the path, never pictures of another format under the codec's name.
+// is left at the path, never pictures of another format under the codec's name. At the edges
+// the host's check lets through, the movies are written and read.
 #include "CodecFormats.h"
 #include "scrivel/MovieCheck.h"
 #include "support/ModuleExport.h"
