@@ -10,6 +10,8 @@
 #include "qelmediatypes/PixelFormatProperties.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <stdexcept>
@@ -25,6 +27,27 @@ bool IsDVOutputCode(uint32_t code) {
                        FourCC("dvh3"), FourCC("dvh5"), FourCC("dvh6"), FourCC("dvhp"), FourCC("dvhq")})
         if (code == c) return true;
     return false;
+}
+
+// Codecs whose samples are the rows of an uncompressed frame.
+bool IsUncompressedOutputCode(uint32_t code) {
+    return code == FourCC("raw ") || code == FourCC("2vuy") || code == FourCC("uyvy") || code == FourCC("v210");
+}
+
+// Whether the fixed formats of a codec's catalogue entry take the export's frames: its frame
+// size, one of its frame rates, and its field order or progressive frames. An entry without
+// fixed formats takes any.
+bool EntryTakesFrames(const VideoCodecItem& item, const ExportSettings& s) {
+    const auto within = [](int64_t value, uint32_t least, uint32_t most) {
+        return (least == 0 || value >= int64_t(least)) && (most == 0 || value <= int64_t(most));
+    };
+    if (!within(s.width, item.minWidth, item.maxWidth) || !within(s.height, item.minHeight, item.maxHeight))
+        return false;
+    // A rate the host gave in frames a second comes within a few ticks of the exact duration.
+    const auto sameRate = [&s](int64_t d) { return std::llabs(s.frameDuration - d) * 10000 <= d; };
+    if (!item.frameDurations.empty() && std::none_of(item.frameDurations.begin(), item.frameDurations.end(), sameRate))
+        return false;
+    return item.fieldOrder == 4 || s.fieldType == 0 || s.fieldType == item.fieldOrder;
 }
 
 }  // namespace
@@ -70,7 +93,22 @@ GV::IVideoFrameRef Wrenfield::ConvertDeliveredFrame(const GV::IVideoFrameRef& fr
     const qelmediatypes::PixelFormat format = frame->GetPixelFormat();
     if (qelmediatypes::IsCompressedName(format.format)) return frame;
     const PW_PixelFormat output = mSettings.callbackPixelFormat;
+    // A compressing codec's samples are its compressed frames: pixels are never written as one.
+    if (!IsUncompressedOutputCode(mSettings.videoCodec) && !IsDVOutputCode(mSettings.videoCodec))
+        throw std::runtime_error("the export's codec takes compressed frames only");
+    if (IsDVOutputCode(mSettings.videoCodec)) {
+        // DV samples are DV frames of the codec's own format, size, rate and field order; any
+        // other picture would be written as bytes the track calls DV.
+        VideoCodecItem item;
+        if (PW_GetDVFrameSize(output, nullptr, nullptr) == 0 ||
+            (GetCurrentVideoCodecItem(GetExporterID(), item) && !EntryTakesFrames(item, mSettings)))
+            throw std::runtime_error("the export's frames are not frames of its DV format");
+    }
     if (output == kPW_PixelFormat_None) return frame;  // no output format chosen: nothing to convert to
+    const uint32_t width = uint32_t(mSettings.width), height = uint32_t(mSettings.height);
+    // Pictures of a size the format cannot hold, or its readers cannot take, are not written.
+    if (!PW_TakesFrameSize(output, width, height))
+        throw std::runtime_error("the output pixel format takes no frames of the export's size");
     const bool bottomUp = PW_IsOriginBottomLeft(output);
     const qelmediatypes::PixelFormat outputFormat = PW_PWPixelFormatToQELPixelFormat(output);
     if (format == outputFormat && !bottomUp) return frame;
@@ -78,7 +116,6 @@ GV::IVideoFrameRef Wrenfield::ConvertDeliveredFrame(const GV::IVideoFrameRef& fr
     const QL::IVideoFrameMemoryAccess* source = QL::GetMemoryAccess(frame);
     if (!source || !source->GetPixelAddress())
         qelcore::config::DoThrowNullPtrException(qelcore::debug::GetTypeName<QL::IVideoFrameMemoryAccess>());
-    const uint32_t width = uint32_t(mSettings.width), height = uint32_t(mSettings.height);
     GV::IVideoFrameRef converted;
     QL::CreateVideoFrame(converted, outputFormat, width, height,
                          {int32_t(mSettings.pixelAspectNumerator), int32_t(mSettings.pixelAspectDenominator)},
@@ -101,15 +138,23 @@ GV::IVideoFrameRef Wrenfield::ConvertDeliveredFrame(const GV::IVideoFrameRef& fr
 }
 
 int32_t Wrenfield::PackRGBSample(const GV::IVideoFrameRef& frame, const uint8_t* pixels, int64_t rowBytes, bool rgb24) {
-    // 'raw ' samples are rows from the top, ARGB at 32 bits and RGB at 24. Frames in B,G,R,A
-    // order are stored from the last row up (the output conversion leaves them so).
+    // 'raw ' samples are 8-bit rows from the top, ARGB at 32 bits and RGB at 24. Frames in
+    // B,G,R,A order, 8-bit or float, are stored from the last row up (the output conversion
+    // leaves them so); float channels are brought to 8 bits.
     const uint32_t width = frame->GetWidth(), height = frame->GetHeight();
     const uint32_t name = frame->GetPixelFormat().format;
-    const bool bgra = name == qelmediatypes::PixelFormatName("bgra");
+    const bool floats = name == qelmediatypes::PixelFormatName("BGRf");
+    const bool bgra = floats || name == qelmediatypes::PixelFormatName("bgra");
     if (!bgra && !rgb24) return 0;  // written as delivered
     const bool bottomUp = PW_IsOriginBottomLeft(PW_QELPixelFormatToPWPixelFormat(frame->GetPixelFormat()));
     const int a = bgra ? 3 : 0, r = bgra ? 2 : 1, g = bgra ? 1 : 2, b = bgra ? 0 : 3;
-    const size_t outPixel = rgb24 ? 3 : 4;
+    const size_t inPixel = floats ? 16 : 4, outPixel = rgb24 ? 3 : 4;
+    const auto channel = [floats](const uint8_t* in, int c) -> uint8_t {
+        if (!floats) return in[c];
+        float v;
+        std::memcpy(&v, in + 4 * c, sizeof v);
+        return !(v > 0.0f) ? 0 : v >= 1.0f ? 255 : uint8_t(std::lround(v * 255.0f));
+    };
     try {
         mPackedRGB.resize(size_t(width) * outPixel * height);
     } catch (const std::bad_alloc&) {
@@ -118,11 +163,11 @@ int32_t Wrenfield::PackRGBSample(const GV::IVideoFrameRef& frame, const uint8_t*
     for (uint32_t y = 0; y < height; ++y) {
         const uint8_t* in = pixels + int64_t(bottomUp ? height - 1 - y : y) * rowBytes;
         uint8_t* out = mPackedRGB.data() + size_t(y) * width * outPixel;
-        for (uint32_t x = 0; x < width; ++x, in += 4, out += outPixel) {
+        for (uint32_t x = 0; x < width; ++x, in += inPixel, out += outPixel) {
             if (rgb24) {
-                out[0] = in[r], out[1] = in[g], out[2] = in[b];
+                out[0] = channel(in, r), out[1] = channel(in, g), out[2] = channel(in, b);
             } else {
-                out[0] = in[a], out[1] = in[r], out[2] = in[g], out[3] = in[b];
+                out[0] = channel(in, a), out[1] = channel(in, r), out[2] = channel(in, g), out[3] = channel(in, b);
             }
         }
     }
@@ -230,28 +275,62 @@ zpResult Wrenfield::WriteVideoSample(QT::QTWriter& writer, uint64_t track, uint8
     }
 
     // 2:3 pulldown: four 24p DV frames make five 29.97 ones, the third standing in two.
+    // Only whole DV25 NTSC frames are copied, merged and patched.
+    if (size != kDVFrameBytes) return kResultWriteFailed;
     if (!mWorkBuffer1) mWorkBuffer1.reset(new uint8_t[kDVFrameBytes]());
     if (!mWorkBuffer2) mWorkBuffer2.reset(new uint8_t[kDVFrameBytes]());
     const bool merge = s.mergeFields != 0;
     int32_t& n = mDVFrameCounter;
-    auto write = [&](uint8_t* frame) {
+    // A sample of a still stands for several frames of the sample duration.
+    const int64_t stillFrames = s.sampleDuration > 0 ? duration / int64_t(s.sampleDuration) : 1;
+    const int64_t frameLength = stillFrames > 1 ? int64_t(s.sampleDuration) : duration;
+    // One sample standing for `frames` output frames, numbered from n.
+    auto write = [&](uint8_t* frame, int32_t frames = 1) {
         CDVFrame(frame, uint32_t(kDVFrameBytes)).SetFrameSequencePack(n, 1);
-        const bool ok = AddVideoSample(writer, track, frame, kDVFrameBytes, 1, duration, 0, 0, 0, false) >= 0;
-        ++n;
+        const bool ok =
+            AddVideoSample(writer, track, frame, kDVFrameBytes, 1, frames * frameLength, 0, 0, 0, false) >= 0;
+        n += frames;
         return ok;
     };
+    // The first field of the frame that stands in two comes from the frame before.
+    auto merged = [&](uint8_t* frame) -> uint8_t* {
+        if (!merge) return frame;
+        return PW_MergeDV(mWorkBuffer1.get(), frame, mWorkBuffer2.get(), uint32_t(kDVFrameBytes), 4) == kPW_Success
+                   ? mWorkBuffer2.get()
+                   : nullptr;
+    };
+
+    // A still of several frames lasts as long as its frames do after pulldown: one sample as
+    // long as all the output frames they make, after the merged one where the still begins on
+    // a doubled frame.
+    if (stillFrames > 1) {
+        int32_t outputs = 0;
+        bool coversSecond = false;  // one of its frames is the one the next merge reads
+        for (int64_t i = 0; i < stillFrames; ++i) {
+            const int32_t phase = (n + outputs) % 5;
+            coversSecond = coversSecond || phase == 1;
+            outputs += phase == 2 ? 2 : 1;
+        }
+        if (merge && n % 5 == 2) {
+            uint8_t* first = merged(data);
+            if (!first || !write(first)) {
+                n += outputs - (first ? 1 : 0);
+                return kResultWriteFailed;
+            }
+            --outputs;
+        }
+        if (merge && coversSecond) std::memcpy(mWorkBuffer1.get(), data, kDVFrameBytes);
+        return write(data, outputs) ? 0 : kResultWriteFailed;
+    }
+
     switch (n % 5) {
     case 1:
         if (merge) std::memcpy(mWorkBuffer1.get(), data, kDVFrameBytes);
         return write(data) ? 0 : kResultWriteFailed;
     case 2: {
-        uint8_t* first = data;
-        if (merge) {
-            PW_MergeDV(mWorkBuffer1.get(), data, mWorkBuffer2.get(), kDVFrameBytes, 4);
-            first = mWorkBuffer2.get();
-        }
-        if (!write(first)) {
-            ++n;  // the frame it stood in for counts as attempted
+        uint8_t* first = merged(data);
+        if (!first || !write(first)) {
+            n += first ? 1 : 2;  // the frames it stood in for count as attempted
             return kResultWriteFailed;
         }
         return write(data) ? 0 : kResultWriteFailed;

@@ -64,6 +64,14 @@ inline constexpr int32_t kPW_CodecFailure = -4;      // the DV codec failed, or 
 // A frame of a DV format holds these bytes and nothing else: its row bytes are its byte size.
 uint32_t PW_GetDVFrameSize(PW_PixelFormat format, uint32_t* width, uint32_t* height);
 
+// The longest side of a picture of the formats that are not DV. libavcodec, which readers of
+// the movies decode with, refuses pictures of 8 bytes a pixel whose size padded by 128 pixels
+// each way reaches 2^31 bytes: 16255 x 16255 is the largest square below that.
+inline constexpr uint32_t kPW_LargestSide = 16255;
+// Whether pictures of the format can be width x height: a DV format's own picture size, or
+// 1 to kPW_LargestSide pixels a side for any other known format.
+bool PW_TakesFrameSize(PW_PixelFormat format, uint32_t width, uint32_t height);
+
 // Converts w x h pixels. Row bytes may be negative (rows then run upwards in memory).
 // DV formats: a DV destination receives one complete DV frame, encoded from any uncompressed
 // source (`destinationRowBytes` is the room it has, at least PW_GetDVFrameSize); a DV source

@@ -3,6 +3,7 @@
 #include "DNxTable.h"
 #include "FourCharCode.h"
 #include "ParamBytes.h"
+#include "Pallant/FrameSizes.h"
 #include "qelcore/System.h"
 #include "qelmediatypes/PixelFormatProperties.h"
 
@@ -22,7 +23,6 @@ namespace {
 using qelmediatypes::PixelFormat;
 using qelmediatypes::PixelFormatName;
 
-constexpr uint32_t kMaxDimension = 16384;
 constexpr int kMaxThreads = 16;
 // Pictures smaller than this are converted on the calling thread alone.
 constexpr uint64_t kSharedRowsMinPixels = 320 * 240;
@@ -82,6 +82,7 @@ protected:
     int32_t Prepare(const InitRequest& r, EncoderSetup& s) const override {
         const NamedLayout* in = FindLayout(kAnimationInputs, r.format);
         if (!in) return kCompressorErrUnsupportedFormat;
+        if (!GetFrameSizeLimits(GetCodecType()).Takes(r.width, r.height, false)) return kCompressorErrUnsupportedSize;
         s.encoder = "qtrle";
         s.layout = in->layout;
         s.pixelFormat = r.flag ? AV_PIX_FMT_ARGB : AV_PIX_FMT_RGB24;
@@ -113,11 +114,9 @@ protected:
         if ((*values)[4] != 0) return kCompressorErrUnsupportedAlpha;
         const NamedLayout* in = FindLayout(c->rgb ? std::span<const NamedLayout>(kDNxRGBInputs) : kYUV422Inputs, r.format);
         if (!in) return kCompressorErrUnsupportedFormat;
-        // DNxHD has one frame size per compression; DNxHR takes any from 256 x 120 up.
-        if (c->width ? (r.width != c->width || r.height != c->height) : (r.width < 256 || r.height < 120))
+        // DNxHD has one frame size per compression; DNxHR takes a range.
+        if (!GetFrameSizeLimits(GetCodecType(), c->id).Takes(r.width, r.height, false))
             return kCompressorErrUnsupportedSize;
-        // 4:2:2 chroma needs an even width.
-        if (!c->rgb && r.width % 2) return kCompressorErrUnsupportedSize;
         s.encoder = "dnxhd";
         s.layout = in->layout;
         s.pixelFormat = c->rgb ? AV_PIX_FMT_GBRP10LE : c->bitDepth == 10 ? AV_PIX_FMT_YUV422P10LE : AV_PIX_FMT_YUV422P;
@@ -147,7 +146,8 @@ protected:
         if (fieldType > 2) return kCompressorErrBadParams;
         const NamedLayout* in = FindLayout(m4444 ? std::span<const NamedLayout>(kProRes4444Inputs) : kProRes422Inputs, r.format);
         if (!in) return kCompressorErrUnsupportedFormat;
-        if (r.width < 2 || r.height < 2 || (fieldType && r.height % 2)) return kCompressorErrUnsupportedSize;
+        if (!GetFrameSizeLimits(GetCodecType()).Takes(r.width, r.height, fieldType != 0))
+            return kCompressorErrUnsupportedSize;
         s.encoder = "prores_ks";
         s.layout = in->layout;
         const bool alpha = m4444 && r.flag && qelmediatypes::HasAlphaClass(r.format.flags);
@@ -211,8 +211,7 @@ int32_t LibraryCompressor::Initialize(uint32_t width, uint32_t height, uint8_t f
     std::lock_guard lock(mMutex);
     if (mContext) return kCompressorErrAlreadyInitialized;
     if (count != 1) return kCompressorErrInvalidArgument;
-    if (width == 0 || height == 0 || width > kMaxDimension || height > kMaxDimension)
-        return kCompressorErrUnsupportedSize;
+    if (width == 0 || height == 0) return kCompressorErrUnsupportedSize;
     EncoderSetup s;
     if (const int32_t refused = Prepare({width, height, flag, inputFormat, params}, s); refused != kCompressorOK)
         return refused;

@@ -275,6 +275,13 @@ std::string PW_PixelFormatToStr(PW_PixelFormat format) {
     return f ? f->name : std::string();
 }
 
+bool PW_TakesFrameSize(PW_PixelFormat format, uint32_t width, uint32_t height) {
+    if (!Find(format)) return false;
+    uint32_t dvWidth = 0, dvHeight = 0;
+    if (PW_GetDVFrameSize(format, &dvWidth, &dvHeight) != 0) return width == dvWidth && height == dvHeight;
+    return width >= 1 && height >= 1 && width <= kPW_LargestSide && height <= kPW_LargestSide;
+}
+
 int32_t PW_Convert(const void* source, int64_t sourceRowBytes, PW_PixelFormat sourceFormat, void* destination,
                    int64_t destinationRowBytes, PW_PixelFormat destinationFormat, uint32_t width, uint32_t height,
                    int32_t options) {

@@ -1,9 +1,13 @@
 // The sample writer: frames of the queue written in index order, repeats, RGB packing and DV packs.
 #include "DVFrame.h"
 #include "Host.h"
+#include "Pixwold/Pixwold.h"
 #include "Quillet/VideoFrame.h"
+#include "Renderer.h"
+#include "VideoCodecCatalogue.h"
 #include "Scrivel/QTWriter.h"
 #include "Wrenfield.h"
+#include "sdk/ExportRecords.h"
 #include "qelmediatypes/PixelFormatProperties.h"
 #include "scrivel/MovieCheck.h"
 
@@ -151,6 +155,42 @@ TEST_F(SampleWriterTest, RgbAtEightBitsIsWrittenAsPacked24BitRows) {
     EXPECT_EQ(bytes, expected);
 }
 
+// Float frames (the output format of the deeper depth codes) become the track's 8-bit rows.
+TEST_F(SampleWriterTest, RgbFromFloatFramesIsWrittenAsEightBitRows) {
+    struct Case {
+        int32_t depthCode;
+        std::vector<uint8_t> expected;
+    };
+    const Case cases[] = {
+        {4, {7, 0, 1, 7, 1, 2, 7, 2, 3, 7, 3, 4, 8, 0, 1, 8, 1, 2, 8, 2, 3, 8, 3, 4}},
+        {5, {255, 7, 0, 1, 255, 7, 1, 2, 255, 7, 2, 3, 255, 7, 3, 4, 255, 8, 0, 1, 255, 8, 1, 2, 255, 8, 2, 3, 255, 8,
+             3, 4}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.depthCode);
+        SetUp();
+        object->mSettings.videoCodec = FourCC("raw ");
+        object->mSettings.bitDepthCode = c.depthCode;
+        GV::IVideoFrameRef frame;
+        ASSERT_EQ(QL::CreateVideoFrame(frame, qelmediatypes::LookupPixelFormat(qelmediatypes::PixelFormatName("BGRf")),
+                                       4, 2, {1, 1}, {}, false, false),
+                  0);
+        QL::IVideoFrameMemoryAccess* memory = QL::GetMemoryAccess(frame);
+        for (int y = 0; y < 2; ++y) {  // from the last row up, as the format stores them
+            uint8_t* row = memory->GetPixelAddress() + y * memory->GetRowBytes();
+            for (int x = 0; x < 4; ++x) {
+                const float bgra[4] = {float(x + 1) / 255, float(x) / 255, float(7 + (1 - y)) / 255, 1.0f};
+                std::memcpy(row + 16 * x, bgra, sizeof bgra);
+            }
+        }
+        Queue(0, 1, frame);
+        EXPECT_EQ(object->WriteQueuedVideoFrames(*writer, track), 0);
+        const auto samples = Finish();
+        ASSERT_EQ(samples.sizes.size(), 1u);
+        EXPECT_EQ(scrivel_test::ReadFile(PathOf("samples.mov"), samples.offsets[0], samples.sizes[0]), c.expected);
+    }
+}
+
 TEST_F(SampleWriterTest, RepeatsBecomeOneLongSampleOrCopies) {
     for (bool expand : {true, false}) {
         SCOPED_TRACE(expand ? "expand stills" : "copies");
@@ -183,6 +223,92 @@ TEST_F(SampleWriterTest, AnEntryWithoutAFrameOrAStoppedExportEndsTheWrite) {
     object->mNextFrameToWrite = 1;
     object->mStop = 1;
     EXPECT_EQ(object->WriteQueuedVideoFrames(*writer, track), 0) << "stopped before it began";
+}
+
+}  // namespace
+
+namespace {
+
+// The 24p pulldown writes whole DV25 NTSC frames of 120000 bytes; anything else the queue
+// holds fails the write before a byte of it is copied, merged or patched.
+TEST_F(SampleWriterTest, PulldownRefusesSamplesThatAreNotWholeDVFrames) {
+    for (const uint32_t bytes : {36u, 119999u, 120001u, 144000u}) {
+        SCOPED_TRACE(bytes);
+        SetUp();
+        auto& s = object->mSettings;
+        s.videoCodec = FourCC("dvc ");
+        s.pulldown24p = 1;
+        s.mergeFields = 1;
+        s.sampleDuration = 100;
+        object->mDVFrameCounter = 1;  // the frame the next merge reads is copied first
+        GV::IVideoFrameRef frame;
+        ASSERT_EQ(QL::CreateCustomVideoFrame(frame, qelmediatypes::LookupPixelFormat(qelmediatypes::PixelFormatName("@vc ")), 720, 480,
+                                             bytes, {1, 1}, {}),
+                  0);
+        Queue(0, 1, frame);
+        EXPECT_EQ(object->WriteQueuedVideoFrames(*writer, track), 4);
+        EXPECT_EQ(Finish().sizes.size(), 0u) << "nothing written";
+    }
+}
+
+}  // namespace
+
+namespace {
+
+struct OutputCase {
+    const char* what;
+    const char code[5];      // the codec the user chose
+    const char output[5];    // the codec of the track
+    uint32_t callbackFormat; // what the export settled on queueing
+    int64_t frameDuration;
+    int32_t fieldType;
+    bool written;
+};
+
+// DV samples are DV frames of the chosen codec's own size, rate and field order (or
+// progressive frames), and a compressing codec's samples are its compressed frames; the
+// conversion refuses every other picture, and the frame callback turns that into the export's
+// error.
+TEST(ConvertDeliveredFrame, TheTrackTakesOnlyFramesOfItsOwnFormat) {
+    const OutputCase cases[] = {
+        {"DV25 NTSC", "dvc ", "dvc ", kPW_DV25_NTSC, 8475667200, 2, true},
+        {"progressive frames", "dvc ", "dvc ", kPW_DV25_NTSC, 8475667200, 0, true},
+        {"a rate given in frames a second", "dvc ", "dvc ", kPW_DV25_NTSC, 8475675675, 0, true},
+        {"24p before its pulldown", "pr24", "dvc ", kPW_DV25_NTSC, 10594584000, 0, true},
+        {"25 fps", "dvc ", "dvc ", kPW_DV25_NTSC, 10160640000, 0, false},
+        {"24 fps", "pr24", "dvc ", kPW_DV25_NTSC, 10584000000, 0, false},
+        {"the other field first", "dvc ", "dvc ", kPW_DV25_NTSC, 8475667200, 1, false},
+        {"a height without a DV format: BGRA", "dvc ", "dvc ", kPW_BGRA_4444_8u, 8475667200, 0, false},
+        {"uncompressed RGB", "raw ", "raw ", kPW_BGRA_4444_8u, 8475667200, 0, true},
+        {"Animation without its encoder: BGRA", "rle ", "rle ", kPW_BGRA_4444_8u, 8475667200, 0, false},
+    };
+    for (const OutputCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        hostsim::Host host;
+        Wrenfield::Wrenfield::Reference object{new Wrenfield::Wrenfield};
+        object->AcquireSuites(host.StdParams());
+        ExportRequestRecord request{};
+        request.exporterID = host.ExporterID();
+        object->mExportRequest = &request;
+        Wrenfield::BuildVideoCodecList(object->mVideoCodecCatalogue);
+        host.Params().SetInt("CRVNVideoCodec", int32_t(FourCC(c.code)));
+        auto& s = object->mSettings;
+        s.videoCodec = FourCC(c.output);
+        s.callbackPixelFormat = c.callbackFormat;
+        s.width = 720;
+        s.height = 480;
+        s.frameDuration = c.frameDuration;
+        s.fieldType = c.fieldType;
+        s.pixelAspectNumerator = 10, s.pixelAspectDenominator = 11;
+        const GV::IVideoFrameRef frame = hostsim::Renderer::RenderPattern(
+            0, PW_PWPixelFormatToQELPixelFormat(c.callbackFormat), 720, 480, {10, 11});
+        ASSERT_TRUE(frame);
+        if (c.written) {
+            EXPECT_TRUE(object->ConvertDeliveredFrame(frame)) << "the frame is queued";
+        } else {
+            EXPECT_THROW(object->ConvertDeliveredFrame(frame), std::exception);
+        }
+    }
 }
 
 }  // namespace

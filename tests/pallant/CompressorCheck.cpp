@@ -44,14 +44,16 @@ struct Reference {
         for (uint32_t y = 0; y < h; ++y) cr[y] = 512 + int(std::lround(300 * std::cos(kTurn * y / h)));
         for (uint32_t s = 0; s < w + h; ++s) b8[s] = 128 + int(std::lround(100 * std::sin(kTurn * s / w)));
     }
-    int Y(uint32_t x, uint32_t y) const { return int(64 + 876 * (x + 2 * y) / (w + 2 * h - 3)); }
+    int Y(uint32_t x, uint32_t y) const { return int(64 + 876 * (x + 2 * y) / Span(w + 2 * h - 3)); }
     int Cb(uint32_t x, uint32_t) const { return cb[x]; }
     int Cr(uint32_t, uint32_t y) const { return cr[y]; }
-    int A(uint32_t x, uint32_t y) const { return int(1023 * (x + y) / (w + h - 2)); }
-    int R8(uint32_t x, uint32_t) const { return int(255 * x / (w - 1)); }
-    int G8(uint32_t, uint32_t y) const { return int(255 * y / (h - 1)); }
+    int A(uint32_t x, uint32_t y) const { return int(1023 * (x + y) / Span(w + h - 2)); }
+    int R8(uint32_t x, uint32_t) const { return int(255 * x / Span(w - 1)); }
+    int G8(uint32_t, uint32_t y) const { return int(255 * y / Span(h - 1)); }
     int B8(uint32_t x, uint32_t y) const { return b8[x + y]; }
-    int A8(uint32_t x, uint32_t y) const { return int(255 * (x + y) / (w + h - 2)); }
+    int A8(uint32_t x, uint32_t y) const { return int(255 * (x + y) / Span(w + h - 2)); }
+    // A ramp's denominator; pictures of one pixel a side have none.
+    static uint32_t Span(uint32_t n) { return n == 0 ? 1 : n; }
 };
 
 int64_t LayoutRowBytes(Layout l, uint32_t w) {

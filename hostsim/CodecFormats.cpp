@@ -1,0 +1,127 @@
+#include "CodecFormats.h"
+
+#include "Pallant/FrameSizes.h"
+#include "Pixwold/Pixwold.h"
+
+#include <cstdint>
+#include <cstdio>
+
+namespace hostsim {
+
+namespace {
+
+constexpr uint32_t Code(const char (&c)[5]) {
+    return uint32_t(uint8_t(c[0])) << 24 | uint32_t(uint8_t(c[1])) << 16 | uint32_t(uint8_t(c[2])) << 8 |
+           uint32_t(uint8_t(c[3]));
+}
+
+constexpr int64_t kTicksPerSecond = 254016000000;
+constexpr int64_t k2997 = 8475667200, k23976 = 10594584000, k25 = 10160640000, k5994 = 4237833600, k50 = 5080320000;
+
+constexpr DVCodecFormat kDVFormats[] = {
+    {Code("pr24"), "DV25 NTSC 24p", 720, 480, {k23976}, 0},
+    {Code("dvc "), "DV25 NTSC", 720, 480, {k2997}, 2},
+    {Code("dv5n"), "DV50 NTSC", 720, 480, {k2997}, 2},
+    {Code("dvcp"), "DV25 PAL", 720, 576, {k25}, 2},
+    {Code("dv5p"), "DV50 PAL", 720, 576, {k25}, 2},
+    {Code("dvh6"), "DVCPRO HD 1080i60", 1280, 1080, {k2997}, 1},
+    {Code("dvh3"), "DVCPRO HD 1080p30", 1280, 1080, {k2997, k23976}, 0},
+    {Code("dvh5"), "DVCPRO HD 1080i50", 1440, 1080, {k25}, 1},
+    {Code("dvh2"), "DVCPRO HD 1080p25", 1440, 1080, {k25}, 0},
+    {Code("dvhp"), "DVCPRO HD 720p60", 960, 720, {k5994, k2997, k23976}, 0},
+    {Code("dvhq"), "DVCPRO HD 720p50", 960, 720, {k50, k25}, 0},
+};
+
+// The frame rate of a duration, as a user writes it: 29.97, 23.976, 25.
+std::string RateText(int64_t ticks) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.3f", double(kTicksPerSecond) / double(ticks));
+    std::string s = text;
+    while (s.back() == '0') s.pop_back();
+    if (s.back() == '.') s.pop_back();
+    return s;
+}
+
+std::string CodeText(uint32_t codec) {
+    std::string s;
+    for (int shift = 24; shift >= 0; shift -= 8) s += char((codec >> shift) & 0xFF);
+    return s;
+}
+
+std::string DVProblem(const DVCodecFormat& f, int64_t width, int64_t height, int64_t duration, int32_t fieldType) {
+    bool rate = false;
+    std::string rates;
+    for (int64_t d : f.frameDurations) {
+        if (d == 0) break;
+        rate = rate || d == duration;
+        rates += (rates.empty() ? "" : " or ") + RateText(d);
+    }
+    const bool fields = fieldType == 0 || fieldType == f.fieldOrder;
+    if (width == f.width && height == f.height && rate && fields) return "";
+    static const char* const kFields[] = {"progressive", "progressive or upper field first",
+                                          "progressive or lower field first"};
+    return std::string(f.name) + " (" + CodeText(f.code) + ") takes " + std::to_string(f.width) + "x" +
+           std::to_string(f.height) + " at " + rates + " fps, " + kFields[f.fieldOrder];
+}
+
+std::string SizeProblem(const char* name, uint32_t minWidth, uint32_t minHeight, uint32_t maxWidth,
+                        uint32_t maxHeight) {
+    return std::string(name) + " needs a frame size of at least " + std::to_string(minWidth) + "x" +
+           std::to_string(minHeight) + " and at most " + std::to_string(maxWidth) + "x" + std::to_string(maxHeight);
+}
+
+// The compressors of the codec library, by the code the plug-in exports.
+std::string CompressorProblem(const char* name, uint32_t type, int64_t width, int64_t height, int32_t fieldType) {
+    const Pallant::FrameSizeLimits l = Pallant::GetFrameSizeLimits(type);
+    if (width >= 0 && height >= 0 && l.Takes(uint64_t(width), uint64_t(height), fieldType != 0)) return "";
+    if (width < l.minWidth || height < l.minHeight || width > l.maxWidth || height > l.maxHeight)
+        return SizeProblem(name, l.minWidth, l.minHeight, l.maxWidth, l.maxHeight);
+    if (uint64_t(width) % l.widthMultiple) return std::string(name) + " needs an even frame width";
+    return std::string(name) + " needs an even frame height for interlaced frames";
+}
+
+// Uncompressed samples are the rows of a Pixwold format.
+std::string UncompressedProblem(const char* name, PW_PixelFormat format, int64_t width, int64_t height) {
+    const auto side = [](int64_t v) { return v >= 0 && v <= int64_t(UINT32_MAX); };
+    if (side(width) && side(height) && PW_TakesFrameSize(format, uint32_t(width), uint32_t(height)))
+        return "";
+    return SizeProblem(name, 1, 1, kPW_LargestSide, kPW_LargestSide);
+}
+
+}  // namespace
+
+const DVCodecFormat* FindDVCodecFormat(uint32_t codec) {
+    for (const DVCodecFormat& f : kDVFormats)
+        if (f.code == codec) return &f;
+    return nullptr;
+}
+
+std::string CodecFormatProblem(uint32_t codec, int64_t width, int64_t height, int64_t frameDurationTicks,
+                               int32_t fieldType) {
+    if (const DVCodecFormat* f = FindDVCodecFormat(codec))
+        return DVProblem(*f, width, height, frameDurationTicks, fieldType);
+    switch (codec) {
+    case Code("apco"):
+    case Code("apcs"):
+    case Code("apcn"):
+    case Code("apch"):
+    case Code("ap4h"):
+    case Code("ap4x"):
+        return CompressorProblem("ProRes", codec, width, height, fieldType);
+    case Code("AVdn"):
+    case Code("AVdh"):
+        return CompressorProblem("DNxHR/DNxHD", codec, width, height, 0);
+    case Code("rle "):
+        return CompressorProblem("Animation", codec, width, height, 0);
+    case Code("raw "):
+        return UncompressedProblem("Uncompressed RGB", kPW_BGRA_4444_8u, width, height);
+    case Code("2vuy"):
+        return UncompressedProblem("Uncompressed YUV 8 bit 4:2:2", kPW_UYVY_422_8u_601, width, height);
+    case Code("v210"):
+        return UncompressedProblem("Uncompressed YUV 10 bit 4:2:2", kPW_V210_422_10u_601, width, height);
+    default:
+        return "";
+    }
+}
+
+}  // namespace hostsim
