@@ -68,6 +68,7 @@ struct Options {
     std::vector<std::string> captions;
     bool audio = false;
     int32_t audioTracks = 1;
+    bool audioTracksGiven = false;
     int32_t audioRate = 48000;
     std::string channels = "stereo";
     std::string sampleType = "16";
@@ -568,7 +569,7 @@ Settings ReadSettings(const Options& o) {
     }
     if (o.audioRate < 1 || o.audioRate > 768000)
         throw UsageError{"--audio-rate: bad audio rate " + std::to_string(o.audioRate) + " (1 to 768000 Hz)"};
-    s.audio = o.audio || o.audioTracks != 1;
+    s.audio = o.audio || o.audioTracksGiven;
     s.channels = ChannelsOf(o.channels);
     if (o.audioTracks < 1 || int64_t(o.audioTracks) * int64_t(s.channels.labels.size()) > 32)
         throw UsageError{"--audio-tracks: bad track count " + std::to_string(o.audioTracks) +
@@ -639,12 +640,11 @@ int Export(hostsim::Host& host, const hostsim::PluginModule& plugin, const Optio
     // The progress line is for a terminal; the free space is watched for a write that fails.
     const bool drawProgress = !o.quiet && isatty(STDERR_FILENO) == 1;
     std::optional<uint64_t> leastFree = FreeBytes(output.parent_path());
-    auto lastFreeCheck = std::chrono::steady_clock::now();
+    int shownPercent = -1;
     host.Export().onProgress = [&](size_t, float fraction) {
-        if (drawProgress) std::fprintf(stderr, "\rexporting %3d%%", int(std::lround(fraction * 100)));
-        const auto now = std::chrono::steady_clock::now();
-        if (now - lastFreeCheck < std::chrono::milliseconds(200)) return;
-        lastFreeCheck = now;
+        const int percent = int(std::lround(fraction * 100));
+        if (drawProgress && percent != shownPercent) std::fprintf(stderr, "\rexporting %3d%%", percent);
+        shownPercent = percent;
         if (const auto free = FreeBytes(output.parent_path())) leastFree = std::min(leastFree.value_or(*free), *free);
     };
 
@@ -759,7 +759,7 @@ int main(int argc, char** argv) {
                    "a closed caption START-END=TEXT in seconds, e.g. 0.5-1.5=HELLO (repeatable; up to 32 letters, "
                    "digits, spaces or punctuation, loaded in the frames before START)");
     app.add_flag("--audio", o.audio, "export the sequence's audio too (a tone per channel)");
-    app.add_option("--audio-tracks", o.audioTracks, "the number of audio tracks, each with the --channels layout "
+    CLI::Option* audioTracks = app.add_option("--audio-tracks", o.audioTracks, "the number of audio tracks, each with the --channels layout "
                                                     "(implies --audio)")
         ->capture_default_str();
     app.add_option("--audio-rate", o.audioRate, "audio sample rate, 1 to 768000 Hz")->capture_default_str();
@@ -777,6 +777,7 @@ int main(int argc, char** argv) {
     app.add_option("--plugin", o.plugin, "the plug-in module")->capture_default_str();
     try {
         app.parse(argc, argv);
+        o.audioTracksGiven = audioTracks->count() > 0;
     } catch (const CLI::ParseError& e) {
         if (e.get_exit_code() == 0) return app.exit(e);
         std::fprintf(stderr, "wrenexport: %s (see --help)\n", e.what());
