@@ -683,14 +683,21 @@ int Run(const Options& o) {
     const Settings s = ReadSettings(o);
 
     hostsim::Host host;
-    hostsim::PluginModule plugin(o.plugin);
+    if (!fs::is_regular_file(o.plugin)) throw UsageError{"--plugin: there is no plug-in module '" + o.plugin + "'"};
+    const auto plugin = [&] {
+        try {
+            return std::make_unique<hostsim::PluginModule>(o.plugin);
+        } catch (const std::exception&) {
+            throw ExportError{"the plug-in module '" + o.plugin + "' cannot be loaded (a library it needs may be missing)"};
+        }
+    }();
     hostsim::ParamStore& params = host.Params();
 
     zpExporterInfoRecord info{};
-    if (plugin.Call(host, 0, &info) != kZpResultSuccess) throw ExportError{"the plug-in did not start"};
+    if (plugin->Call(host, 0, &info) != kZpResultSuccess) throw ExportError{"the plug-in did not start"};
     zpInstanceSelectorRecord instance{};
     instance.exporterID = host.ExporterID();
-    plugin.Call(host, 2, &instance);
+    plugin->Call(host, 2, &instance);
     // The instance ends however this run does (a bad argument found below included).
     struct InstanceEnd {
         const hostsim::PluginModule& plugin;
@@ -700,13 +707,13 @@ int Run(const Options& o) {
             plugin.Call(host, 8, &instance);
             plugin.Call(host, 1);
         }
-    } instanceEnd{plugin, host, instance};
+    } instanceEnd{*plugin, host, instance};
     // The parameter selectors' records: exporter id, then the instance record.
     std::vector<unsigned char> paramRecord(64, 0);
     std::memcpy(paramRecord.data(), &instance.exporterID, 4);
     std::memcpy(paramRecord.data() + 4, &instance.instanceData, sizeof instance.instanceData);
-    plugin.Call(host, 3, paramRecord.data());
-    plugin.Call(host, 4, paramRecord.data());
+    plugin->Call(host, 3, paramRecord.data());
+    plugin->Call(host, 4, paramRecord.data());
     // The parameters the plug-in published for the export dialog.
     const std::vector<std::string> published = params.Order();
 
@@ -726,7 +733,7 @@ int Run(const Options& o) {
 
     const uint32_t codec = ResolveCodec(o.codec, codecList);
     StoreSettings(host, o, s, codec, published);
-    return Export(host, plugin, o, s, codec);
+    return Export(host, *plugin, o, s, codec);
 }
 
 }  // namespace
@@ -791,8 +798,11 @@ int main(int argc, char** argv) {
     } catch (const ExportError& e) {
         std::fprintf(stderr, "wrenexport: %s\n", e.text.c_str());
         return 1;
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "wrenexport: the export failed (%s)\n", e.what());
+    } catch (const std::bad_alloc&) {
+        std::fprintf(stderr, "wrenexport: the export failed: out of memory\n");
+        return 1;
+    } catch (const std::exception&) {
+        std::fprintf(stderr, "wrenexport: the export failed in the host\n");
         return 1;
     }
 }

@@ -151,6 +151,7 @@ TEST_F(WrenexportTest, BadArgumentsExitTwoWithOneLineNamingThem) {
         {"--caption 0-1=A", "--caption"},
         {"--caption 0.5-1=caf\xc3\xa9", "--caption"},
         {"--caption 0.5-1.5=A --caption 1.5-1.9=B", "--caption"},
+        {"--plugin /nonexistent/Wrenfield.kmx", "--plugin"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments);
