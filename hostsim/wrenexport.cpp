@@ -756,8 +756,9 @@ int main(int argc, char** argv) {
         ->capture_default_str();
     app.add_option("-d,--duration", o.seconds, "length in seconds")->capture_default_str();
     app.add_option("--bit-depth", o.bitDepth,
-                   "bit-depth code: 0 8-bit colour; 1 as 0; 2 as 0 (CineForm: its YUV frames); 3 8-bit with alpha; "
-                   "4 deep colour (more than 8 bits); 5 deep colour with alpha")
+                   "bit-depth code: 2 8-bit colour; 3 8-bit with alpha; 4 deep colour (above 8 bits); 5 deep colour "
+                   "with alpha; 0 and 1 (none chosen) act as 2. The codecs take: 2vuy and DV 2, v210 4, ProRes 422 2 "
+                   "or 4, ProRes 4444 2 to 5, DNx and Animation 2 or 3")
         ->check(CLI::Range(0, 5));
     app.add_option("--field-order", o.fieldOrder, "progressive, upper or lower")->capture_default_str();
     app.add_option("--pixel-aspect", o.pixelAspect, "pixel aspect ratio N:D")->capture_default_str();
