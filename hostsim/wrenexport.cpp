@@ -91,7 +91,8 @@ struct ExportError {
 // The first signal cancels the export through the host's progress answer; a second one
 // removes the unfinished movie and ends the process at once.
 volatile sig_atomic_t gSignal = 0;
-std::atomic<bool>* gCancel = nullptr;
+std::atomic<std::atomic<bool>*> gCancel{nullptr};
+static_assert(std::atomic<std::atomic<bool>*>::is_always_lock_free);
 char gUnfinishedPath[4096] = {};
 
 extern "C" void OnSignal(int signal) {
@@ -100,18 +101,25 @@ extern "C" void OnSignal(int signal) {
         _exit(128 + signal);
     }
     gSignal = signal;
-    if (gCancel) gCancel->store(true);
+    if (std::atomic<bool>* cancel = gCancel.load()) cancel->store(true);
 }
 
-void CatchSignals(std::atomic<bool>& cancel, const std::string& unfinished) {
-    if (unfinished.size() < sizeof gUnfinishedPath) std::memcpy(gUnfinishedPath, unfinished.c_str(), unfinished.size() + 1);
-    gCancel = &cancel;
-    struct sigaction action {};
-    action.sa_handler = OnSignal;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
-}
+// While it lives, signals cancel through `cancel`.
+struct SignalCatch {
+    SignalCatch(std::atomic<bool>& cancel, const std::string& unfinished) {
+        if (unfinished.size() < sizeof gUnfinishedPath)
+            std::memcpy(gUnfinishedPath, unfinished.c_str(), unfinished.size() + 1);
+        gCancel.store(&cancel);
+        struct sigaction action {};
+        action.sa_handler = OnSignal;
+        sigemptyset(&action.sa_mask);
+        sigaction(SIGINT, &action, nullptr);
+        sigaction(SIGTERM, &action, nullptr);
+    }
+    ~SignalCatch() { gCancel.store(nullptr); }
+    SignalCatch(const SignalCatch&) = delete;
+    SignalCatch& operator=(const SignalCatch&) = delete;
+};
 
 uint32_t CodeOf(const std::string& text) {
     std::string code = text;
@@ -283,6 +291,8 @@ std::optional<int64_t> VideoFramesIn(const fs::path& path) {
     return frames;
 }
 
+constexpr const char* kCodecKinds = "a four-character code such as apch, v210, 'dvc ' or 'rle '";
+
 // The codec's code: a four-character code, or the name of an entry of the plug-in's codec list.
 uint32_t ResolveCodec(const std::string& codec, const std::optional<hostsim::StoredParam>& list) {
     if (list) {
@@ -294,8 +304,8 @@ uint32_t ResolveCodec(const std::string& codec, const std::optional<hostsim::Sto
             }
         }
     }
-    const std::string kinds = "a four-character code such as apch, v210, 'dvc ' or 'rle ', or a name of --list-codecs";
-    if (codec.size() < 3 || codec.size() > 4) throw UsageError{"--codec: unknown codec '" + codec + "' (" + kinds + ")"};
+    if (codec.size() < 3 || codec.size() > 4)
+        throw UsageError{"--codec: unknown codec '" + codec + "' (" + kCodecKinds + ", or a name of --list-codecs)"};
     const uint32_t code = CodeOf(codec);
     // Codecs of the plug-in's family that it does not write yet.
     for (const char* later : {"avc1", "hvc1", "CFHD"})
@@ -653,7 +663,7 @@ int Export(hostsim::Host& host, const hostsim::PluginModule& plugin, const Optio
     const auto hostStats = std::make_shared<hostsim::RenderStats>();
     host.Export().renderScript.stats = hostStats;
 
-    CatchSignals(host.Export().cancelRequested, UnfinishedPathOf(output));
+    const SignalCatch signals(host.Export().cancelRequested, UnfinishedPathOf(output));
     const auto exportStart = std::chrono::steady_clock::now();
     const zpResult result = plugin.Call(host, 9, &request);
     const double exportSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - exportStart).count();
@@ -670,8 +680,7 @@ int Export(hostsim::Host& host, const hostsim::PluginModule& plugin, const Optio
         }
         return 128 + signal;
     }
-    if (result == 27) throw UsageError{"--codec: '" + o.codec + "' is not a codec the plug-in writes (a four-character "
-                                       "code such as apch, v210, 'dvc ' or 'rle ')"};
+    if (result == 27) throw UsageError{"--codec: '" + o.codec + "' is not a codec the plug-in writes (" + kCodecKinds + ")"};
     if (result != kZpResultSuccess) throw ExportError{ExportFailure(result, output, leastFree)};
     std::printf("%s: %lld frames, %lldx%lld, %s\n", output.string().c_str(), static_cast<long long>(s.frames),
                 static_cast<long long>(s.width), static_cast<long long>(s.height), CodeText(codec).c_str());
