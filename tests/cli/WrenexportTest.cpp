@@ -85,25 +85,27 @@ TEST_F(WrenexportTest, AnExportThatFailsLeavesNoMovieBehind) {
 // not a whole number of ticks as well.
 TEST_F(WrenexportTest, EveryRateGivesItsFrameCountAndDuration) {
     struct Case {
-        const char* rate;
+        const char* rate;  // the arguments that give it
         const char* seconds;
         int frames;
         double duration;
         const char* readerRate;  // null: any
     };
     const Case cases[] = {
-        {"11", "2", 22, 2.0, nullptr},
-        {"47", "2", 94, 2.0, nullptr},
-        {"101", "2", 202, 2.0, nullptr},
-        {"1/2", "4", 2, 4.0, "1/2"},
-        {"120000/1001", "2", 240, 2.002, "120000/1001"},
-        {"23.976", "1", 24, 1.001, "24000/1001"},
-        {"12.5", "2", 25, 2.0, "25/2"},
+        {"-r 11", "2", 22, 2.0, nullptr},
+        {"-r 47", "2", 94, 2.0, nullptr},
+        {"-r 101", "2", 202, 2.0, nullptr},
+        {"-r 1/2", "4", 2, 4.0, "1/2"},
+        {"-r 1/3", "9", 3, 9.0, "1/3"},
+        {"-r 120000/1001", "2", 240, 2.002, "120000/1001"},
+        {"-r 23.976", "1", 24, 1.001, "24000/1001"},
+        {"-r 12.5", "2", 25, 2.0, "25/2"},
+        {"--param CRVNVideoFPS=0.5", "4", 2, 4.0, "1/2"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.rate);
         const std::string path = PathOf("rate.mov");
-        const auto r = Run(std::string("-o '") + path + "' -s 64x64 -r " + c.rate + " -d " + c.seconds);
+        const auto r = Run(std::string("-o '") + path + "' -s 64x64 " + c.rate + " -d " + c.seconds);
         ASSERT_EQ(r.status, 0) << r.out;
         EXPECT_NE(r.out.find(": " + std::to_string(c.frames) + " frames,"), std::string::npos) << r.out;
         const scrivel_test::Probe probe = scrivel_test::ProbeMovie(path);
