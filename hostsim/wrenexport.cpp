@@ -34,6 +34,7 @@ extern "C" {
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <numeric>
 #include <optional>
@@ -386,15 +387,18 @@ bool IsCaptionText(const std::string& text) {
     });
 }
 
-// "--caption START-END=TEXT" as pop-on caption data, one control or character pair a frame:
-// loaded in the frames before the first frame at or after START, shown from it, erased at the
-// last frame at or before END.
-struct CaptionFrames {
-    std::vector<std::pair<int64_t, std::vector<uint8_t>>> frames;  // frame index, caption bytes
-    std::string text;
+// "--caption START-END=TEXT" as a pop-on caption: its text loaded in the frames before the
+// first frame at or after START, shown from that frame, erased at the last frame at or before END.
+struct PopOnCaption {
+    std::string given;                       // the argument
+    std::vector<std::vector<uint8_t>> load;  // a frame's caption data each
+    int64_t shown = 0, erased = 0;           // frame indices
 };
 
-CaptionFrames ReadCaption(const std::string& text, int64_t frameDuration, int64_t frameCount) {
+// One frame of caption data: a field 1 byte pair and an empty field 2.
+std::vector<uint8_t> CaptionPair(uint8_t a, uint8_t b) { return {OddParity(a), OddParity(b), 0x80, 0x80}; }
+
+PopOnCaption ReadCaption(const std::string& text, int64_t frameDuration, int64_t frameCount) {
     const char* form = "START-END=TEXT in seconds, e.g. 0.5-1.5=HELLO";
     const auto [times, caption] = SplitAssignment(text, "--caption", form);
     const size_t dash = times.find('-');
@@ -405,38 +409,40 @@ CaptionFrames ReadCaption(const std::string& text, int64_t frameDuration, int64_
     if (*end > frameCount * frameDuration) throw UsageError{"--caption: '" + text + "' ends after the sequence"};
     if (!IsCaptionText(caption))
         throw UsageError{"--caption: the text of '" + text + "' must be 1 to 32 letters, digits, spaces or punctuation"};
-    const int64_t shown = (*start + frameDuration - 1) / frameDuration;
-    const int64_t erased = std::min(*end / frameDuration, frameCount - 1);
-    if (erased <= shown) throw UsageError{"--caption: '" + text + "' is shorter than a frame"};
-    const auto pair = [](uint8_t a, uint8_t b) { return std::vector<uint8_t>{OddParity(a), OddParity(b), 0x80, 0x80}; };
-    std::vector<std::vector<uint8_t>> load = {pair(0x14, 0x20), pair(0x14, 0x70)};  // pop-on, row 15
+    PopOnCaption c{text, {}, (*start + frameDuration - 1) / frameDuration, std::min(*end / frameDuration, frameCount - 1)};
+    if (c.erased <= c.shown) throw UsageError{"--caption: '" + text + "' is shorter than a frame"};
+    // Erase what the memory that is not shown holds, start a pop-on caption, row 15; the text.
+    c.load = {CaptionPair(0x14, 0x2E), CaptionPair(0x14, 0x20), CaptionPair(0x14, 0x70)};
     for (size_t i = 0; i < caption.size(); i += 2)
-        load.push_back(pair(uint8_t(caption[i]), i + 1 < caption.size() ? uint8_t(caption[i + 1]) : 0));
-    if (shown < int64_t(load.size()))
-        throw UsageError{"--caption: '" + text + "' starts too early: its text takes " + std::to_string(load.size()) +
-                         " frames to load before it shows"};
-    CaptionFrames result{{}, text};
-    for (size_t i = 0; i < load.size(); ++i) result.frames.push_back({shown - int64_t(load.size() - i), load[i]});
-    result.frames.push_back({shown, pair(0x14, 0x2F)});
-    result.frames.push_back({erased, pair(0x14, 0x2C)});
-    return result;
+        c.load.push_back(CaptionPair(uint8_t(caption[i]), i + 1 < caption.size() ? uint8_t(caption[i + 1]) : 0));
+    return c;
 }
 
-// The sequence's captions, one frame of data at a time in ascending time.
-std::vector<hostsim::SequenceCaption> CaptionsOf(const std::vector<CaptionFrames>& captions, int64_t frameDuration) {
-    std::vector<std::pair<int64_t, const CaptionFrames*>> owners;
+// The sequence's captions, one frame of data at a time in ascending time. A caption loads while
+// the one before it shows; one shown where the one before ends replaces it without an erase.
+std::vector<hostsim::SequenceCaption> CaptionsOf(std::vector<PopOnCaption> captions, int64_t frameDuration) {
+    std::sort(captions.begin(), captions.end(), [](const auto& a, const auto& b) { return a.shown < b.shown; });
+    std::map<int64_t, std::vector<uint8_t>> frames;
+    for (size_t i = 0; i < captions.size(); ++i) {
+        const PopOnCaption& c = captions[i];
+        const PopOnCaption* before = i > 0 ? &captions[i - 1] : nullptr;
+        const PopOnCaption* after = i + 1 < captions.size() ? &captions[i + 1] : nullptr;
+        if (after && after->shown < c.erased)
+            throw UsageError{"--caption: '" + c.given + "' and '" + after->given + "' overlap"};
+        // The load goes after the caption before has been shown, into the frames left free.
+        std::vector<int64_t> loadFrames;
+        for (int64_t f = c.shown - 1; f > (before ? before->shown : -1) && loadFrames.size() < c.load.size(); --f)
+            if (!frames.count(f)) loadFrames.insert(loadFrames.begin(), f);
+        if (loadFrames.size() < c.load.size())
+            throw UsageError{"--caption: '" + c.given + "' starts too soon" +
+                             (before ? " after '" + before->given + "'" : std::string()) + ": its text takes " +
+                             std::to_string(c.load.size()) + " frames to load before it shows"};
+        for (size_t k = 0; k < loadFrames.size(); ++k) frames[loadFrames[k]] = c.load[k];
+        frames[c.shown] = CaptionPair(0x14, 0x2F);
+        if (!after || after->shown != c.erased) frames[c.erased] = CaptionPair(0x14, 0x2C);
+    }
     std::vector<hostsim::SequenceCaption> data;
-    for (const CaptionFrames& c : captions)
-        for (const auto& [frame, bytes] : c.frames) {
-            owners.push_back({frame, &c});
-            data.push_back({frame * frameDuration, bytes});
-        }
-    std::sort(owners.begin(), owners.end());
-    for (size_t i = 1; i < owners.size(); ++i)
-        if (owners[i].first == owners[i - 1].first)
-            throw UsageError{"--caption: '" + owners[i - 1].second->text + "' and '" + owners[i].second->text +
-                             "' are too close together (each loads its text in the frames before it shows)"};
-    std::sort(data.begin(), data.end(), [](const auto& a, const auto& b) { return a.time < b.time; });
+    for (const auto& [frame, bytes] : frames) data.push_back({frame * frameDuration, bytes});
     return data;
 }
 
@@ -591,9 +597,9 @@ Settings ReadSettings(const Options& o) {
         throw UsageError{"--sample-type: bad sample type '" + o.sampleType + "' (8, 16, 24, 32 or float)"};
     s.sampleType = int32_t(sampleType - std::begin(kSampleTypes));
     for (const std::string& m : o.markers) s.markers.push_back(ReadMarker(m, s.endTime));
-    std::vector<CaptionFrames> captionFrames;
-    for (const std::string& c : o.captions) captionFrames.push_back(ReadCaption(c, frameDuration, s.frames));
-    s.captions = CaptionsOf(captionFrames, frameDuration);
+    std::vector<PopOnCaption> captions;
+    for (const std::string& c : o.captions) captions.push_back(ReadCaption(c, frameDuration, s.frames));
+    s.captions = CaptionsOf(std::move(captions), frameDuration);
 
     if (!o.listCodecs) s.output = OutputPathOf(o.output);
     return s;

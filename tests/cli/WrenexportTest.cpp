@@ -152,7 +152,8 @@ TEST_F(WrenexportTest, BadArgumentsExitTwoWithOneLineNamingThem) {
         {"--caption 0.5-2.5=A", "--caption"},
         {"--caption 0-1=A", "--caption"},
         {"--caption 0.5-1=caf\xc3\xa9", "--caption"},
-        {"--caption 0.5-1.5=A --caption 1.5-1.9=B", "--caption"},
+        {"--caption 0.5-1.5=A --caption 1-1.9=B", "--caption"},
+        {"--caption 0.2-0.3=A --caption 0.35-0.6=B", "--caption"},
         {"--plugin /nonexistent/Wrenfield.kmx", "--plugin"},
     };
     for (const Case& c : cases) {
@@ -218,12 +219,12 @@ TEST_F(WrenexportTest, WithoutATerminalOnlyTheResultLineIsPrinted) {
     EXPECT_EQ(r.out, path + ": 25 frames, 64x64, apch\n");
 }
 
-// Markers become chapters, captions a 608 track that shows the text while it was asked for,
+// Markers become chapters, captions a 608 track that shows each text while it was asked for,
 // and each output track an audio stream.
 TEST_F(WrenexportTest, MarkersCaptionsAndAudioTracksReadBack) {
     const std::string path = PathOf("tracks.mov");
     const auto r = Run("-o '" + path + "' -s 64x64 -r 24 -d 4 --marker 1=Intro --marker 2.5=Middle " +
-                       "--caption 0.5-1.5=HELLO --audio-tracks 3 --channels stereo");
+                       "--caption 0.5-1.5=HELLO --caption 1.5-2.5=WORLD --audio-tracks 3 --channels stereo");
     ASSERT_EQ(r.status, 0) << r.out;
     const scrivel_test::Probe p = scrivel_test::ProbeMovie(path);
     EXPECT_EQ(p.at("chapters.chapter.0.tags.title"), "Intro");
@@ -249,19 +250,14 @@ TEST_F(WrenexportTest, MarkersCaptionsAndAudioTracksReadBack) {
     std::ifstream in(srt);
     std::stringstream text;
     text << in.rdbuf();
+    // Each caption shown from its start to its end (both on frames at 24 fps), the second
+    // replacing the first.
     const std::string subtitles = text.str();
-    // One caption, shown within the times given and for all but the frames at their edges.
-    int h1, m1, s1, ms1, h2, m2, s2, ms2;
-    ASSERT_EQ(std::sscanf(subtitles.c_str(), "1\n%d:%d:%d,%d --> %d:%d:%d,%d", &h1, &m1, &s1, &ms1, &h2, &m2, &s2, &ms2),
-              8)
-        << subtitles;
-    const int shown = ((h1 * 60 + m1) * 60 + s1) * 1000 + ms1, erased = ((h2 * 60 + m2) * 60 + s2) * 1000 + ms2;
-    EXPECT_GE(shown, 500);
-    EXPECT_LE(shown, 500 + 42);
-    EXPECT_LE(erased, 1500);
-    EXPECT_GE(erased, 1500 - 42);
+    EXPECT_EQ(subtitles.rfind("1\n00:00:00,500 --> 00:00:01,500\n", 0), 0u) << subtitles;
     EXPECT_NE(subtitles.find("HELLO"), std::string::npos) << subtitles;
-    EXPECT_EQ(subtitles.find("\n2\n"), std::string::npos) << subtitles;
+    EXPECT_NE(subtitles.find("\n2\n00:00:01,500 --> 00:00:02,500\n"), std::string::npos) << subtitles;
+    EXPECT_NE(subtitles.find("WORLD"), std::string::npos) << subtitles;
+    EXPECT_EQ(subtitles.find("\n3\n"), std::string::npos) << subtitles;
 }
 
 // The command run as a child process with its output in a file, and signalled as a user does.
