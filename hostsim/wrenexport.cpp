@@ -454,8 +454,9 @@ std::optional<uint64_t> FreeBytes(const fs::path& folder) {
     return uint64_t(v.f_bavail) * uint64_t(v.f_frsize);
 }
 
-// Why the movie file could not be written, in words.
-std::string WriteFailure(const fs::path& output, std::optional<uint64_t> leastFree) {
+// Why the movie file could not be written, in words; `otherwise` when neither space nor the
+// folder is the reason.
+std::string WriteFailure(const fs::path& output, std::optional<uint64_t> leastFree, const std::string& otherwise) {
     const fs::path folder = output.parent_path();
     const auto freeNow = FreeBytes(folder);
     if ((leastFree && *leastFree < kFullDiskBytes) || (freeNow && *freeNow < kFullDiskBytes))
@@ -472,14 +473,14 @@ std::string WriteFailure(const fs::path& output, std::optional<uint64_t> leastFr
         close(fd);
         unlink(probe.c_str());
     }
-    return "the movie file '" + output.string() + "' could not be written";
+    return otherwise;
 }
 
 std::string ExportFailure(zpResult r, const fs::path& output, std::optional<uint64_t> leastFree) {
     switch (r) {
     case 1: return "the export was cancelled";
-    case 3:
-    case 4: return WriteFailure(output, leastFree);
+    case 3: return WriteFailure(output, leastFree, "the movie writer could not add a track with these settings");
+    case 4: return WriteFailure(output, leastFree, "the movie file '" + output.string() + "' could not be written");
     case 6: return "there is nothing to export (give a longer --duration)";
     case 7: return "the movie writer could not be made (out of memory?)";
     case 10: return "the movie file '" + output.string() + "' cannot be created there (access refused)";
