@@ -204,10 +204,12 @@ zpResult GetTimescaleForFrameDuration(int64_t frameDuration, int32_t* timescale,
         *sampleDuration = E().legacyAnswer->second;
         return kZpResultSuccess;
     }
+    // The exact ratio, reduced, or no answer: a clipped part would give another rate.
     constexpr int64_t kTicksPerSecond = 254016000000;
     const int64_t g = std::gcd(kTicksPerSecond, frameDuration);
-    *timescale = int32_t(std::min<int64_t>(kTicksPerSecond / g, INT32_MAX));
-    *sampleDuration = int32_t(std::min<int64_t>(frameDuration / g, INT32_MAX));
+    if (kTicksPerSecond / g > INT32_MAX || frameDuration / g > INT32_MAX) return kZpResultError;
+    *timescale = int32_t(kTicksPerSecond / g);
+    *sampleDuration = int32_t(frameDuration / g);
     return kZpResultSuccess;
 }
 

@@ -8,6 +8,7 @@
 #include "sdk/SequenceRenderSuite.h"
 #include "sdk/ZpTypes.h"
 
+#include <atomic>
 #include <functional>
 #include <map>
 #include <memory>
@@ -52,7 +53,8 @@ public:
     std::u16string outputPath = DefaultOutputPath();
     static std::u16string DefaultOutputPath();
 
-    // The legacy suite, and what it answers (no answer: the exact ratio of a second to a frame).
+    // The legacy suite, and what it answers (no answer: the exact ratio of a second to a frame,
+    // reduced; a ratio whose parts do not fit 32 bits gets an error result).
     bool hasLegacySuite = true;
     std::optional<std::pair<int32_t, int32_t>> legacyAnswer;
 
@@ -90,6 +92,9 @@ public:
     // fraction reported.
     std::map<size_t, zpResult> progressAnswers;
     std::function<void(size_t report, float fraction)> onProgress;
+    // Once set (a signal handler may set it), every progress report answers cancel.
+    std::atomic<bool> cancelRequested{false};
+    static_assert(std::atomic<bool>::is_always_lock_free);
 
     // The Export Audio Param suite: the number of output audio tracks and the result of asking.
     int32_t audioTrackCount = 1;

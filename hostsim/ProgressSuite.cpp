@@ -29,6 +29,7 @@ zpResult ExportHost::ReportProgress(uint32_t, float fraction) {
     }
     // Outside the lock: the hook may ask the host anything.
     if (onProgress) onProgress(report, fraction);
+    if (cancelRequested.load()) return kExportProgressCancelled;
     std::lock_guard lock(mMutex);
     const auto it = progressAnswers.find(report);
     return it != progressAnswers.end() ? it->second : kZpResultSuccess;

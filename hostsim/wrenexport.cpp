@@ -13,15 +13,33 @@
 
 #include <CLI/CLI.hpp>
 
+extern "C" {
+#include <libavformat/avformat.h>
+#include <libavutil/log.h>
+}
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
+#include <bit>
+#include <cctype>
+#include <cerrno>
+#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <memory>
+#include <numeric>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -29,6 +47,13 @@ namespace {
 
 namespace fs = std::filesystem;
 using qelmediatypes::kTicksPerSecond;
+__extension__ typedef __int128 Wide;
+
+// Frame rates the export takes, in frames a second.
+constexpr int64_t kMinRateDivisor = 1000;  // 1/1000
+constexpr int64_t kMaxRate = 1000;
+// Below this much free space on the output's device a failed write is taken for a full disk.
+constexpr uint64_t kFullDiskBytes = 16u << 20;
 
 struct Options {
     std::string output = "wrenfield.mov";
@@ -40,7 +65,11 @@ struct Options {
     std::string fieldOrder = "progressive";
     std::string pixelAspect = "1:1";
     std::vector<std::string> params;
+    std::vector<std::string> markers;
+    std::vector<std::string> captions;
     bool audio = false;
+    int32_t audioTracks = 1;
+    bool audioTracksGiven = false;
     int32_t audioRate = 48000;
     std::string channels = "stereo";
     std::string sampleType = "16";
@@ -51,9 +80,46 @@ struct Options {
     std::string plugin = hostsim::PluginModule::DefaultPath();
 };
 
-// A one-line error for the user, and a non-zero exit.
+// A bad argument: one line for the user, exit 2.
 struct UsageError {
     std::string text;
+};
+// An export that failed: one line for the user, exit 1.
+struct ExportError {
+    std::string text;
+};
+
+// The first signal cancels the export through the host's progress answer; a second one
+// removes the unfinished movie and ends the process at once.
+volatile sig_atomic_t gSignal = 0;
+std::atomic<std::atomic<bool>*> gCancel{nullptr};
+static_assert(std::atomic<std::atomic<bool>*>::is_always_lock_free);
+char gUnfinishedPath[4096] = {};
+
+extern "C" void OnSignal(int signal) {
+    if (gSignal != 0) {
+        if (gUnfinishedPath[0] != 0) unlink(gUnfinishedPath);
+        _exit(128 + signal);
+    }
+    gSignal = signal;
+    if (std::atomic<bool>* cancel = gCancel.load()) cancel->store(true);
+}
+
+// While it lives, signals cancel through `cancel`.
+struct SignalCatch {
+    SignalCatch(std::atomic<bool>& cancel, const std::string& unfinished) {
+        if (unfinished.size() < sizeof gUnfinishedPath)
+            std::memcpy(gUnfinishedPath, unfinished.c_str(), unfinished.size() + 1);
+        gCancel.store(&cancel);
+        struct sigaction action {};
+        action.sa_handler = OnSignal;
+        sigemptyset(&action.sa_mask);
+        sigaction(SIGINT, &action, nullptr);
+        sigaction(SIGTERM, &action, nullptr);
+    }
+    ~SignalCatch() { gCancel.store(nullptr); }
+    SignalCatch(const SignalCatch&) = delete;
+    SignalCatch& operator=(const SignalCatch&) = delete;
 };
 
 uint32_t CodeOf(const std::string& text) {
@@ -67,43 +133,166 @@ std::string CodeText(uint32_t code) {
     return {char(code >> 24), char(code >> 16), char(code >> 8), char(code)};
 }
 
-std::pair<int64_t, int64_t> ParseRatio(const std::string& text, char separator, const char* what) {
-    const size_t at = text.find(separator);
-    try {
-        if (at != std::string::npos) {
-            size_t used1 = 0, used2 = 0;
-            const int64_t a = std::stoll(text.substr(0, at), &used1);
-            const int64_t b = std::stoll(text.substr(at + 1), &used2);
-            if (used1 == at && used2 == text.size() - at - 1 && a > 0 && b > 0) return {a, b};
-        }
-    } catch (const std::exception&) {
-    }
-    throw UsageError{std::string("bad ") + what + " '" + text + "'"};
+// Digits only (no sign, no spaces), or nothing when the number does not fit 64 bits.
+std::optional<int64_t> ReadDigits(std::string_view text) {
+    if (text.empty() || text.front() < '0' || text.front() > '9') return std::nullopt;
+    int64_t value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    return value;
 }
 
-// Ticks per frame for "25", "29.97", "30000/1001" and the like.
-int64_t FrameDurationOf(const std::string& rate) {
-    if (rate.find('/') != std::string::npos) {
-        const auto [num, den] = ParseRatio(rate, '/', "frame rate");
-        return kTicksPerSecond * den / num;
-    }
-    struct Named {
-        const char* text;
-        int64_t num, den;
-    };
-    static constexpr Named kRates[] = {{"23.976", 24000, 1001}, {"23.98", 24000, 1001}, {"29.97", 30000, 1001},
-                                       {"59.94", 60000, 1001}};
-    for (const Named& n : kRates)
-        if (rate == n.text) return kTicksPerSecond * n.den / n.num;
-    try {
-        size_t used = 0;
-        const double fps = std::stod(rate, &used);
-        if (used == rate.size() && fps >= 1 && fps <= 1000 && std::floor(fps) == fps)
-            return kTicksPerSecond / int64_t(fps);
-    } catch (const std::exception&) {
-    }
-    throw UsageError{"bad frame rate '" + rate + "' (e.g. 25, 29.97, 30000/1001)"};
+struct Ratio {
+    int64_t num = 0;
+    int64_t den = 1;
+};
+
+std::optional<Ratio> Reduced(int64_t num, int64_t den) {
+    if (num < 0 || den <= 0) return std::nullopt;
+    const int64_t g = std::gcd(num, den);
+    return g == 0 ? Ratio{0, 1} : Ratio{num / g, den / g};
 }
+
+// "N:D" or "WxH": two positive whole numbers.
+std::optional<Ratio> ReadPair(std::string_view text, char separator) {
+    const size_t at = text.find(separator);
+    if (at == std::string_view::npos) return std::nullopt;
+    const auto a = ReadDigits(text.substr(0, at)), b = ReadDigits(text.substr(at + 1));
+    if (!a || !b || *a <= 0 || *b <= 0) return std::nullopt;
+    return Ratio{*a, *b};
+}
+
+// A decimal number ("12", "12.5", ".5") as its exact value, the digits it was written with
+// (value * 10^digits) and the number of fraction digits.
+struct Decimal {
+    Ratio value;
+    int64_t scaled = 0;
+    int digits = 0;
+};
+
+std::optional<Decimal> ReadDecimal(std::string_view text) {
+    const size_t dot = text.find('.');
+    if (dot == std::string_view::npos) {
+        const auto whole = ReadDigits(text);
+        if (!whole) return std::nullopt;
+        return Decimal{{*whole, 1}, *whole, 0};
+    }
+    const std::string_view wholeText = text.substr(0, dot), fraction = text.substr(dot + 1);
+    const auto whole = wholeText.empty() ? std::optional<int64_t>(0) : ReadDigits(wholeText);
+    const auto fractionValue = ReadDigits(fraction);
+    if (!whole || !fractionValue || fraction.size() > 18) return std::nullopt;
+    int64_t scale = 1;
+    for (size_t i = 0; i < fraction.size(); ++i) scale *= 10;
+    int64_t scaled = 0;
+    if (__builtin_mul_overflow(*whole, scale, &scaled) || __builtin_add_overflow(scaled, *fractionValue, &scaled))
+        return std::nullopt;
+    const auto value = Reduced(scaled, scale);
+    if (!value) return std::nullopt;
+    return Decimal{*value, scaled, int(fraction.size())};
+}
+
+// A decimal with two or more fraction digits that is n*1000/1001 rounded to those digits
+// (23.976, 29.97, 59.94, ...) stands for that rate exactly.
+std::optional<Ratio> ThousandOneRate(const Decimal& d) {
+    if (d.digits < 2 || d.value.den == 1) return std::nullopt;
+    Wide scale = 1;
+    for (int i = 0; i < d.digits; ++i) scale *= 10;
+    const Wide n = (Wide(d.scaled) * 2002 + scale * 1000) / (scale * 2000);
+    if (n <= 0 || n % 1001 == 0) return std::nullopt;
+    Wide off = n * 1000 * scale - Wide(d.scaled) * 1001;
+    if (off < 0) off = -off;
+    if (off * 2 > 1001 || n * 1000 > INT64_MAX) return std::nullopt;
+    return Reduced(int64_t(n * 1000), 1001);
+}
+
+// Seconds written as a decimal, in ticks (to the nearest tick).
+std::optional<int64_t> ReadSecondsAsTicks(std::string_view text) {
+    const auto d = ReadDecimal(text);
+    if (!d) return std::nullopt;
+    const Wide ticks = (Wide(d->value.num) * kTicksPerSecond * 2 + d->value.den) / (Wide(d->value.den) * 2);
+    if (ticks > INT64_MAX) return std::nullopt;
+    return int64_t(ticks);
+}
+
+// The frame rate and the ticks of one frame (to the nearest tick).
+struct FrameRate {
+    Ratio fps;
+    int64_t frameDuration = 0;
+};
+
+std::optional<FrameRate> ReadFrameRate(std::string_view text) {
+    std::optional<Ratio> fps;
+    if (text.find('/') != std::string_view::npos) {
+        if (const auto pair = ReadPair(text, '/')) fps = Reduced(pair->num, pair->den);
+    } else if (const auto d = ReadDecimal(text)) {
+        fps = ThousandOneRate(*d);
+        if (!fps) fps = d->value;
+    }
+    if (!fps || fps->num <= 0) return std::nullopt;
+    if (Wide(fps->num) * kMinRateDivisor < Wide(fps->den) || Wide(fps->num) > Wide(fps->den) * kMaxRate)
+        return std::nullopt;
+    const Wide duration = (Wide(kTicksPerSecond) * fps->den * 2 + fps->num) / (Wide(fps->num) * 2);
+    return FrameRate{*fps, int64_t(duration)};
+}
+
+// The rate the plug-in reads as a floating-point "CRVNVideoFPS" and turns into exactly this
+// many ticks a frame, as it divides: ticks per second / rate, truncated.
+double FloatRateFor(int64_t frameDuration) {
+    double rate = double(kTicksPerSecond) / double(frameDuration);
+    for (int i = 0; i < 256; ++i) {
+        const int64_t ticks = int64_t(double(kTicksPerSecond) / rate);
+        if (ticks == frameDuration) break;
+        rate = std::nextafter(rate, ticks < frameDuration ? 0.0 : HUGE_VAL);
+    }
+    return rate;
+}
+
+// A name is passed on exactly or not at all: it must be valid UTF-8, or the host's UTF-16 path
+// would name another file.
+bool IsUTF8(const std::string& text) {
+    return qelcore::string::UTF16ToStd8String(qelcore::string::Std8ToUTF16String(text)) == text;
+}
+
+fs::path OutputPathOf(const std::string& text) {
+    if (text.empty()) throw UsageError{"--output: the name is empty (give the movie file to write)"};
+    if (!IsUTF8(text)) throw UsageError{"--output: the name is not valid UTF-8 text (choose a name in UTF-8)"};
+    if (text.back() == '/') throw UsageError{"--output: '" + text + "' names a folder, not a movie file"};
+    const fs::path output = fs::absolute(text);
+    std::error_code error;
+    if (fs::is_directory(output, error)) throw UsageError{"--output: '" + output.string() + "' is a folder"};
+    // The nearest folder above that exists tells what is wrong with a missing one.
+    for (fs::path above = output.parent_path(); !above.empty(); above = above.parent_path()) {
+        const fs::file_status status = fs::status(above, error);
+        if (fs::is_directory(status)) {
+            if (above != output.parent_path())
+                throw UsageError{"--output: the folder '" + output.parent_path().string() + "' does not exist"};
+            break;
+        }
+        if (fs::exists(status)) throw UsageError{"--output: '" + above.string() + "' is a file, not a folder"};
+        if (above == above.parent_path()) break;
+    }
+    return output;
+}
+
+// The plug-in writes the movie into this file next to the output and renames it when done.
+std::string UnfinishedPathOf(const fs::path& output) {
+    return output.string() + "." + std::to_string(getpid()) + ".unfinished";
+}
+
+// The video frames of a movie file, or nothing when it cannot be read as a movie.
+std::optional<int64_t> VideoFramesIn(const fs::path& path) {
+    av_log_set_level(AV_LOG_QUIET);
+    AVFormatContext* context = nullptr;
+    if (avformat_open_input(&context, path.c_str(), nullptr, nullptr) < 0) return std::nullopt;
+    std::optional<int64_t> frames;
+    for (unsigned i = 0; i < context->nb_streams; ++i)
+        if (context->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_VIDEO && !frames)
+            frames = context->streams[i]->nb_frames;
+    avformat_close_input(&context);
+    return frames;
+}
+
+constexpr const char* kCodecKinds = "a four-character code such as apch, v210, 'dvc ' or 'rle '";
 
 // The codec's code: a four-character code, or the name of an entry of the plug-in's codec list.
 uint32_t ResolveCodec(const std::string& codec, const std::optional<hostsim::StoredParam>& list) {
@@ -116,20 +305,30 @@ uint32_t ResolveCodec(const std::string& codec, const std::optional<hostsim::Sto
             }
         }
     }
-    if (codec.size() >= 3 && codec.size() <= 4) return CodeOf(codec);
-    throw UsageError{"unknown codec '" + codec + "' (a four-character code such as apch, or a name of --list-codecs)"};
+    if (codec.size() < 3 || codec.size() > 4)
+        throw UsageError{"--codec: unknown codec '" + codec + "' (" + kCodecKinds + ", or a name of --list-codecs)"};
+    const uint32_t code = CodeOf(codec);
+    // Codecs of the plug-in's family that it does not write yet.
+    for (const char* later : {"avc1", "hvc1", "CFHD"})
+        if (code == CodeOf(later))
+            throw UsageError{"--codec: '" + codec + "' is not available yet (choose another, e.g. apch)"};
+    return code;
 }
 
 // "--param ID=VALUE": an integer, a decimal number, N:D (a ratio) or a four-character code.
-void ApplyParam(hostsim::ParamStore& params, const std::string& assignment) {
-    const size_t eq = assignment.find('=');
-    if (eq == std::string::npos || eq == 0) throw UsageError{"bad --param '" + assignment + "' (ID=VALUE)"};
-    const std::string id = assignment.substr(0, eq), value = assignment.substr(eq + 1);
+// Once the plug-in publishes parameters, an identifier it does not have is refused.
+void ApplyParam(hostsim::ParamStore& params, const std::vector<std::string>& published, const std::string& id,
+                const std::string& value) {
+    const std::string assignment = id + "=" + value;
+    if (!published.empty() && std::find(published.begin(), published.end(), id) == published.end())
+        throw UsageError{"--param: the plug-in has no parameter '" + id + "'"};
     if (value.find(':') != std::string::npos) {
-        const auto [num, den] = ParseRatio(value, ':', "ratio");
+        const auto ratio = ReadPair(value, ':');
+        if (!ratio || ratio->num > INT32_MAX || ratio->den > INT32_MAX)
+            throw UsageError{"--param: bad ratio in '" + assignment + "' (N:D, positive whole numbers)"};
         ParamValueRecord record{};
         record.version = 1;
-        const int32_t pair[2] = {int32_t(num), int32_t(den)};
+        const int32_t pair[2] = {int32_t(ratio->num), int32_t(ratio->den)};
         std::memcpy(record.value, pair, sizeof pair);
         params.Set(id, record);
         return;
@@ -156,23 +355,140 @@ void ApplyParam(hostsim::ParamStore& params, const std::string& assignment) {
         params.SetInt(id, int32_t(CodeOf(value)));
         return;
     }
-    throw UsageError{"bad value in --param '" + assignment + "'"};
+    throw UsageError{"--param: bad value in '" + assignment + "' (a number, N:D or a four-character code)"};
 }
 
-const char* ExportErrorText(zpResult r) {
+std::pair<std::string, std::string> SplitAssignment(const std::string& text, const char* option, const char* form) {
+    const size_t eq = text.find('=');
+    if (eq == std::string::npos || eq == 0) throw UsageError{std::string(option) + ": bad '" + text + "' (" + form + ")"};
+    return {text.substr(0, eq), text.substr(eq + 1)};
+}
+
+// "--marker SECONDS=NAME": a chapter marker before the sequence's end.
+hostsim::SequenceMarker ReadMarker(const std::string& text, int64_t endTime) {
+    const auto [time, name] = SplitAssignment(text, "--marker", "SECONDS=NAME, e.g. 1.5=Intro");
+    const auto start = ReadSecondsAsTicks(time);
+    if (!start || name.empty() || !IsUTF8(name))
+        throw UsageError{"--marker: bad '" + text + "' (SECONDS=NAME, e.g. 1.5=Intro)"};
+    if (*start >= endTime) throw UsageError{"--marker: '" + text + "' is not before the end of the sequence"};
+    return {*start, name};
+}
+
+// A CEA-608 byte with its odd parity bit.
+uint8_t OddParity(uint8_t b) {
+    b &= 0x7F;
+    return std::popcount(unsigned(b)) % 2 == 0 ? uint8_t(b | 0x80) : b;
+}
+
+// Text the 608 basic character set shows as written.
+bool IsCaptionText(const std::string& text) {
+    return !text.empty() && text.size() <= 32 && std::all_of(text.begin(), text.end(), [](char c) {
+        return std::isalnum(uint8_t(c)) || std::strchr(" !\"#$%&'()+,-./:;<=>?@[]", c) != nullptr;
+    });
+}
+
+// "--caption START-END=TEXT" as a pop-on caption: its text loaded in the frames before the
+// first frame at or after START, shown from that frame, erased at the last frame at or before END.
+struct PopOnCaption {
+    std::string given;                       // the argument
+    std::vector<std::vector<uint8_t>> load;  // a frame's caption data each
+    int64_t shown = 0, erased = 0;           // frame indices
+};
+
+// One frame of caption data: a field 1 byte pair and an empty field 2.
+std::vector<uint8_t> CaptionPair(uint8_t a, uint8_t b) { return {OddParity(a), OddParity(b), 0x80, 0x80}; }
+
+PopOnCaption ReadCaption(const std::string& text, int64_t frameDuration, int64_t frameCount) {
+    const char* form = "START-END=TEXT in seconds, e.g. 0.5-1.5=HELLO";
+    const auto [times, caption] = SplitAssignment(text, "--caption", form);
+    const size_t dash = times.find('-');
+    const auto start = dash == std::string::npos ? std::nullopt : ReadSecondsAsTicks(times.substr(0, dash));
+    const auto end = dash == std::string::npos ? std::nullopt : ReadSecondsAsTicks(times.substr(dash + 1));
+    if (!start || !end) throw UsageError{"--caption: bad '" + text + "' (" + form + ")"};
+    if (*end <= *start) throw UsageError{"--caption: '" + text + "' ends before it starts"};
+    if (*end > frameCount * frameDuration) throw UsageError{"--caption: '" + text + "' ends after the sequence"};
+    if (!IsCaptionText(caption))
+        throw UsageError{"--caption: the text of '" + text + "' must be 1 to 32 letters, digits, spaces or punctuation"};
+    PopOnCaption c{text, {}, (*start + frameDuration - 1) / frameDuration, std::min(*end / frameDuration, frameCount - 1)};
+    if (c.erased <= c.shown) throw UsageError{"--caption: '" + text + "' is shorter than a frame"};
+    // Erase what the memory that is not shown holds, start a pop-on caption, row 15; the text.
+    c.load = {CaptionPair(0x14, 0x2E), CaptionPair(0x14, 0x20), CaptionPair(0x14, 0x70)};
+    for (size_t i = 0; i < caption.size(); i += 2)
+        c.load.push_back(CaptionPair(uint8_t(caption[i]), i + 1 < caption.size() ? uint8_t(caption[i + 1]) : 0));
+    return c;
+}
+
+// The sequence's captions, one frame of data at a time in ascending time. A caption loads while
+// the one before it shows; one shown where the one before ends replaces it without an erase.
+std::vector<hostsim::SequenceCaption> CaptionsOf(std::vector<PopOnCaption> captions, int64_t frameDuration) {
+    std::sort(captions.begin(), captions.end(), [](const auto& a, const auto& b) { return a.shown < b.shown; });
+    std::map<int64_t, std::vector<uint8_t>> frames;
+    for (size_t i = 0; i < captions.size(); ++i) {
+        const PopOnCaption& c = captions[i];
+        const PopOnCaption* before = i > 0 ? &captions[i - 1] : nullptr;
+        const PopOnCaption* after = i + 1 < captions.size() ? &captions[i + 1] : nullptr;
+        if (after && after->shown < c.erased)
+            throw UsageError{"--caption: '" + c.given + "' and '" + after->given + "' overlap"};
+        // The load goes after the caption before has been shown, into the frames left free.
+        std::vector<int64_t> loadFrames;
+        for (int64_t f = c.shown - 1; f > (before ? before->shown : -1) && loadFrames.size() < c.load.size(); --f)
+            if (!frames.count(f)) loadFrames.insert(loadFrames.begin(), f);
+        if (loadFrames.size() < c.load.size())
+            throw UsageError{"--caption: '" + c.given + "' starts too soon" +
+                             (before ? " after '" + before->given + "'" : std::string()) + ": its text takes " +
+                             std::to_string(c.load.size()) + " frames to load before it shows"};
+        for (size_t k = 0; k < loadFrames.size(); ++k) frames[loadFrames[k]] = c.load[k];
+        frames[c.shown] = CaptionPair(0x14, 0x2F);
+        if (!after || after->shown != c.erased) frames[c.erased] = CaptionPair(0x14, 0x2C);
+    }
+    std::vector<hostsim::SequenceCaption> data;
+    for (const auto& [frame, bytes] : frames) data.push_back({frame * frameDuration, bytes});
+    return data;
+}
+
+// The free bytes of the device that holds a folder, when it can be asked.
+std::optional<uint64_t> FreeBytes(const fs::path& folder) {
+    struct statvfs v {};
+    // A file system of no blocks (/proc and the like) has no free space to speak of.
+    if (statvfs(folder.c_str(), &v) != 0 || v.f_blocks == 0) return std::nullopt;
+    return uint64_t(v.f_bavail) * uint64_t(v.f_frsize);
+}
+
+// Why the movie file could not be written, in words; `otherwise` when neither space nor the
+// folder is the reason.
+std::string WriteFailure(const fs::path& output, std::optional<uint64_t> leastFree, const std::string& otherwise) {
+    const fs::path folder = output.parent_path();
+    const auto freeNow = FreeBytes(folder);
+    if ((leastFree && *leastFree < kFullDiskBytes) || (freeNow && *freeNow < kFullDiskBytes))
+        return "no space left on the device of '" + folder.string() + "' (free some space or choose another --output)";
+    // Try to make the file the plug-in makes, to learn why it could not.
+    const std::string probe = UnfinishedPathOf(output);
+    const int fd = open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+    if (fd < 0) {
+        const int error = errno;
+        if (error != EEXIST)
+            return "the movie file '" + output.string() + "' cannot be created there (" + std::strerror(error) +
+                   "; choose another --output)";
+    } else {
+        close(fd);
+        unlink(probe.c_str());
+    }
+    return otherwise;
+}
+
+std::string ExportFailure(zpResult r, const fs::path& output, std::optional<uint64_t> leastFree) {
     switch (r) {
     case 1: return "the export was cancelled";
-    case 3: return "a movie-writer call failed";
-    case 4: return "the movie file could not be written";
-    case 6: return "there is nothing to export";
-    case 7: return "the movie writer could not be made";
-    case 10: return "the movie file cannot be created here (access refused)";
-    case 19: return "a frame could not be rendered or compressed";
+    case 3: return WriteFailure(output, leastFree, "the movie writer could not add a track with these settings");
+    case 4: return WriteFailure(output, leastFree, "the movie file '" + output.string() + "' could not be written");
+    case 6: return "there is nothing to export (give a longer --duration)";
+    case 7: return "the movie writer could not be made (out of memory?)";
+    case 10: return "the movie file '" + output.string() + "' cannot be created there (access refused)";
+    case 19: return "a frame could not be rendered or compressed (the codec may not take this --size)";
     case 20: return "ProRes 4444 cannot be made from an H.264 source";
-    case 27: return "the video codec is not available";
-    case 28: return "the audio codec is not available";
-    case kZpResultUnsupported: return "the plug-in does not support this yet";
-    default: return "the export failed";
+    case 28: return "the audio codec is not available (try another --sample-type)";
+    case kZpResultUnsupported: return "the plug-in cannot export with these settings yet";
+    default: return "the export failed for a reason the plug-in does not say (its result: " + std::to_string(r) + ")";
     }
 }
 
@@ -192,38 +508,212 @@ void PrintHostStats(const hostsim::RenderStats& stats, double exportSeconds, int
                 static_cast<long long>(stats.copied.load()), threads);
 }
 
-int Run(const Options& o) {
-    const auto [width, height] = ParseRatio(o.size, 'x', "frame size");
-    if (width > 16384 || height > 16384) throw UsageError{"frame size '" + o.size + "' is too large"};
-    const int64_t frameDuration = FrameDurationOf(o.rate);
-    if (!(o.seconds > 0) || o.seconds > 24 * 3600) throw UsageError{"bad duration (seconds above 0)"};
-    const int64_t frames = std::max<int64_t>(1, std::llround(o.seconds * double(kTicksPerSecond) / double(frameDuration)));
-    const auto [parN, parD] = ParseRatio(o.pixelAspect, ':', "pixel aspect ratio");
-    int32_t fieldType = 0;
-    if (o.fieldOrder == "upper") {
-        fieldType = 1;
-    } else if (o.fieldOrder == "lower") {
-        fieldType = 2;
-    } else if (o.fieldOrder != "progressive") {
-        throw UsageError{"bad field order '" + o.fieldOrder + "' (progressive, upper or lower)"};
-    }
+// The SDK labels of one output track's layout: mono, stereo, 5.1 or n discrete channels.
+struct Channels {
+    int32_t code = 0;  // as "CRVNAudioNumChannels" stores it: 1, 2, -51 for 5.1, n
+    std::vector<int32_t> labels;
+};
 
-    const fs::path output = fs::absolute(o.output);
-    if (!o.listCodecs) {
-        if (!fs::is_directory(output.parent_path()))
-            throw UsageError{"the folder of '" + output.string() + "' does not exist"};
-        if (fs::is_directory(output)) throw UsageError{"'" + output.string() + "' is a folder"};
+Channels ChannelsOf(const std::string& text) {
+    if (text == "mono") return {1, {kZpAudioChannelLabel_FrontCenter}};
+    if (text == "stereo") return {2, {kZpAudioChannelLabel_FrontLeft, kZpAudioChannelLabel_FrontRight}};
+    if (text == "5.1")
+        return {-51,
+                {kZpAudioChannelLabel_FrontLeft, kZpAudioChannelLabel_FrontRight, kZpAudioChannelLabel_FrontCenter,
+                 kZpAudioChannelLabel_LowFrequency, kZpAudioChannelLabel_BackLeft, kZpAudioChannelLabel_BackRight}};
+    const auto n = ReadDigits(text);
+    if (!n || *n < 1 || *n > 32)
+        throw UsageError{"--channels: bad '" + text + "' (mono, stereo, 5.1 or 1 to 32 discrete channels)"};
+    return {int32_t(*n), std::vector<int32_t>(size_t(*n), kZpAudioChannelLabel_Discrete)};
+}
+
+// The export the arguments ask for, every argument checked.
+struct Settings {
+    int64_t width = 0, height = 0;
+    FrameRate rate;
+    int64_t frames = 0;
+    int64_t endTime = 0;
+    Ratio aspect;
+    int32_t fieldType = 0;
+    bool audio = false;
+    Channels channels;
+    int32_t sampleType = 0;
+    std::vector<std::pair<std::string, std::string>> params;  // --param ID=VALUE, the rate's aside
+    std::vector<hostsim::SequenceMarker> markers;
+    std::vector<hostsim::SequenceCaption> captions;
+    fs::path output;
+};
+
+Settings ReadSettings(const Options& o) {
+    Settings s;
+    const auto size = ReadPair(o.size, 'x');
+    if (!size || size->num > 16384 || size->den > 16384)
+        throw UsageError{"--size: bad frame size '" + o.size + "' (WxH, 1 to 16384 each, e.g. 1920x1080)"};
+    s.width = size->num;
+    s.height = size->den;
+    // A frame rate given as the parameter itself is read as --rate.
+    std::string rateText = o.rate, rateOption = "--rate";
+    for (const std::string& p : o.params) {
+        auto assignment = SplitAssignment(p, "--param", "ID=VALUE");
+        if (assignment.first == "CRVNVideoFPS") {
+            rateText = assignment.second;
+            rateOption = "--param CRVNVideoFPS";
+        } else {
+            s.params.push_back(std::move(assignment));
+        }
     }
+    const auto rate = ReadFrameRate(rateText);
+    if (!rate)
+        throw UsageError{rateOption + ": bad frame rate '" + rateText +
+                         "' (N, N/D or a decimal such as 29.97, from 1/1000 to 1000 frames a second)"};
+    s.rate = *rate;
+    const int64_t frameDuration = rate->frameDuration;
+    if (!(o.seconds > 0) || o.seconds > 24 * 3600)
+        throw UsageError{"--duration: bad duration (seconds above 0, at most 24 hours)"};
+    s.frames =
+        std::max<int64_t>(1, std::llround(o.seconds * double(rate->fps.num) / double(rate->fps.den)));
+    s.endTime = s.frames * frameDuration;  // at most a day and a frame: no overflow
+    const auto aspect = ReadPair(o.pixelAspect, ':');
+    if (!aspect || aspect->num > INT32_MAX || aspect->den > INT32_MAX)
+        throw UsageError{"--pixel-aspect: bad pixel aspect ratio '" + o.pixelAspect + "' (N:D, e.g. 1:1 or 10:11)"};
+    s.aspect = *aspect;
+    if (o.fieldOrder == "upper") {
+        s.fieldType = 1;
+    } else if (o.fieldOrder == "lower") {
+        s.fieldType = 2;
+    } else if (o.fieldOrder != "progressive") {
+        throw UsageError{"--field-order: bad field order '" + o.fieldOrder + "' (progressive, upper or lower)"};
+    }
+    if (o.audioRate < 1 || o.audioRate > 768000)
+        throw UsageError{"--audio-rate: bad audio rate " + std::to_string(o.audioRate) + " (1 to 768000 Hz)"};
+    s.audio = o.audio || o.audioTracksGiven;
+    s.channels = ChannelsOf(o.channels);
+    if (o.audioTracks < 1 || int64_t(o.audioTracks) * int64_t(s.channels.labels.size()) > 32)
+        throw UsageError{"--audio-tracks: bad track count " + std::to_string(o.audioTracks) +
+                         " (1 or more, at most 32 channels over all tracks)"};
+    // The sample-type choices: 0 8-bit, 1 16-bit, 2 24-bit, 3 32-bit, 4 32-bit float.
+    static const char* const kSampleTypes[] = {"8", "16", "24", "32", "float"};
+    const auto sampleType = std::find(std::begin(kSampleTypes), std::end(kSampleTypes), o.sampleType);
+    if (sampleType == std::end(kSampleTypes))
+        throw UsageError{"--sample-type: bad sample type '" + o.sampleType + "' (8, 16, 24, 32 or float)"};
+    s.sampleType = int32_t(sampleType - std::begin(kSampleTypes));
+    for (const std::string& m : o.markers) s.markers.push_back(ReadMarker(m, s.endTime));
+    std::vector<PopOnCaption> captions;
+    for (const std::string& c : o.captions) captions.push_back(ReadCaption(c, frameDuration, s.frames));
+    s.captions = CaptionsOf(std::move(captions), frameDuration);
+
+    if (!o.listCodecs) s.output = OutputPathOf(o.output);
+    return s;
+}
+
+// The user's settings, as the export dialog would store them, and the sequence's markers,
+// captions and audio tracks.
+void StoreSettings(hostsim::Host& host, const Options& o, const Settings& s, uint32_t codec,
+                   const std::vector<std::string>& published) {
+    hostsim::ParamStore& params = host.Params();
+    params.SetInt("CRVNVideoCodec", int32_t(codec));
+    params.SetInt("CRVNVideoWidth", int32_t(s.width));
+    params.SetInt("CRVNVideoHeight", int32_t(s.height));
+    // The plug-in reads a frame of at most a second as ticks; a longer one as frames a second.
+    if (s.rate.frameDuration <= kTicksPerSecond) {
+        params.SetInt64("CRVNVideoFPS", s.rate.frameDuration);
+    } else {
+        params.SetDouble("CRVNVideoFPS", FloatRateFor(s.rate.frameDuration));
+    }
+    params.SetInt("CRVNVideoFieldType", s.fieldType);
+    ParamValueRecord aspectRecord{};
+    aspectRecord.version = 1;
+    const int32_t ratio[2] = {int32_t(s.aspect.num), int32_t(s.aspect.den)};
+    std::memcpy(aspectRecord.value, ratio, sizeof ratio);
+    params.Set("CRVNVideoAspect", aspectRecord);
+    if (o.bitDepth) params.SetInt("CRVNVideoBitDepth", *o.bitDepth);
+    if (s.audio) {
+        params.SetInt("CRVNAudioRatePerSecond", o.audioRate);
+        params.SetInt("CRVNAudioNumChannels", s.channels.code);
+        // The sequence's output tracks each carry that layout.
+        host.Export().audioTrackCount = o.audioTracks;
+        for (int32_t track = 0; track < o.audioTracks; ++track) host.Export().audioTrackLayouts[track] = s.channels.labels;
+        params.SetInt("CRVNAudioSampleType", s.sampleType);
+    }
+    for (const auto& [id, value] : s.params) ApplyParam(params, published, id, value);
+    host.Export().timeline.markers = s.markers;
+    host.Export().timeline.captions = s.captions;
+}
+
+// The export itself, and what the user is told of it.
+int Export(hostsim::Host& host, const hostsim::PluginModule& plugin, const Options& o, const Settings& s,
+           uint32_t codec) {
+    const fs::path& output = s.output;
+    ExportRequestRecord request{};
+    request.exporterID = host.ExporterID();
+    request.exportVideo = 1;
+    request.exportAudio = s.audio ? 1 : 0;
+    request.startTime = 0;
+    request.endTime = s.endTime;
+    request.fileReference = hostsim::ExportHost::kFileReference;
+    request.timelineID = host.Export().timeline.timelineID;
+    request.exportClosedCaptions = 1;
+    host.Export().outputPath = qelcore::string::Std8ToUTF16String(output.string());
+    // The progress line is for a terminal; the free space is watched for a write that fails.
+    const bool drawProgress = !o.quiet && isatty(STDERR_FILENO) == 1;
+    std::optional<uint64_t> leastFree = FreeBytes(output.parent_path());
+    int shownPercent = -1;
+    host.Export().onProgress = [&](size_t, float fraction) {
+        const int percent = int(std::lround(fraction * 100));
+        if (drawProgress && percent != shownPercent) std::fprintf(stderr, "\rexporting %3d%%", percent);
+        shownPercent = percent;
+        if (const auto free = FreeBytes(output.parent_path())) leastFree = std::min(leastFree.value_or(*free), *free);
+    };
+
+    // The host's frame cache, and what its rendering and copying cost.
+    host.Export().renderScript.frameCache = o.hostFrameCache;
+    const auto hostStats = std::make_shared<hostsim::RenderStats>();
+    host.Export().renderScript.stats = hostStats;
+
+    const SignalCatch signals(host.Export().cancelRequested, UnfinishedPathOf(output));
+    const auto exportStart = std::chrono::steady_clock::now();
+    const zpResult result = plugin.Call(host, 9, &request);
+    const double exportSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - exportStart).count();
+    if (drawProgress) std::fprintf(stderr, "\r              \r");
+
+    if (const int signal = gSignal; signal != 0) {
+        // The plug-in finished the movie of the frames it wrote.
+        const auto written = result == kZpResultSuccess || result == 1 ? VideoFramesIn(output) : std::nullopt;
+        if (written) {
+            std::fprintf(stderr, "wrenexport: cancelled after %lld frames; the movie so far is '%s'\n",
+                         static_cast<long long>(*written), output.string().c_str());
+        } else {
+            std::fprintf(stderr, "wrenexport: cancelled; no movie was kept\n");
+        }
+        return 128 + signal;
+    }
+    if (result == 27) throw UsageError{"--codec: '" + o.codec + "' is not a codec the plug-in writes (" + kCodecKinds + ")"};
+    if (result != kZpResultSuccess) throw ExportError{ExportFailure(result, output, leastFree)};
+    std::printf("%s: %lld frames, %lldx%lld, %s\n", output.string().c_str(), static_cast<long long>(s.frames),
+                static_cast<long long>(s.width), static_cast<long long>(s.height), CodeText(codec).c_str());
+    if (o.hostStats) PrintHostStats(*hostStats, exportSeconds, o.hostFrameCache);
+    return 0;
+}
+
+int Run(const Options& o) {
+    const Settings s = ReadSettings(o);
 
     hostsim::Host host;
-    hostsim::PluginModule plugin(o.plugin);
+    if (!fs::is_regular_file(o.plugin)) throw UsageError{"--plugin: there is no plug-in module '" + o.plugin + "'"};
+    const auto plugin = [&] {
+        try {
+            return std::make_unique<hostsim::PluginModule>(o.plugin);
+        } catch (const std::exception&) {
+            throw ExportError{"the plug-in module '" + o.plugin + "' cannot be loaded (a library it needs may be missing)"};
+        }
+    }();
     hostsim::ParamStore& params = host.Params();
 
     zpExporterInfoRecord info{};
-    if (plugin.Call(host, 0, &info) != kZpResultSuccess) throw UsageError{"the plug-in did not start"};
+    if (plugin->Call(host, 0, &info) != kZpResultSuccess) throw ExportError{"the plug-in did not start"};
     zpInstanceSelectorRecord instance{};
     instance.exporterID = host.ExporterID();
-    plugin.Call(host, 2, &instance);
+    plugin->Call(host, 2, &instance);
     // The instance ends however this run does (a bad argument found below included).
     struct InstanceEnd {
         const hostsim::PluginModule& plugin;
@@ -233,13 +723,15 @@ int Run(const Options& o) {
             plugin.Call(host, 8, &instance);
             plugin.Call(host, 1);
         }
-    } instanceEnd{plugin, host, instance};
+    } instanceEnd{*plugin, host, instance};
     // The parameter selectors' records: exporter id, then the instance record.
     std::vector<unsigned char> paramRecord(64, 0);
     std::memcpy(paramRecord.data(), &instance.exporterID, 4);
     std::memcpy(paramRecord.data() + 4, &instance.instanceData, sizeof instance.instanceData);
-    plugin.Call(host, 3, paramRecord.data());
-    plugin.Call(host, 4, paramRecord.data());
+    plugin->Call(host, 3, paramRecord.data());
+    plugin->Call(host, 4, paramRecord.data());
+    // The parameters the plug-in published for the export dialog.
+    const std::vector<std::string> published = params.Order();
 
     const std::optional<hostsim::StoredParam> codecList = params.Find("CRVNVideoCodec");
     if (o.listCodecs) {
@@ -255,126 +747,52 @@ int Run(const Options& o) {
         return 0;
     }
 
-    // The user's settings, as the export dialog would store them.
-    params.SetInt("CRVNVideoCodec", int32_t(ResolveCodec(o.codec, codecList)));
-    params.SetInt("CRVNVideoWidth", int32_t(width));
-    params.SetInt("CRVNVideoHeight", int32_t(height));
-    params.SetInt64("CRVNVideoFPS", frameDuration);
-    params.SetInt("CRVNVideoFieldType", fieldType);
-    ParamValueRecord aspect{};
-    aspect.version = 1;
-    const int32_t ratio[2] = {int32_t(parN), int32_t(parD)};
-    std::memcpy(aspect.value, ratio, sizeof ratio);
-    params.Set("CRVNVideoAspect", aspect);
-    if (o.bitDepth) params.SetInt("CRVNVideoBitDepth", *o.bitDepth);
-    if (o.audio) {
-        // Channel-count codes: 1 mono, 2 stereo, -51 for 5.1, n for n discrete channels.
-        int32_t code = 0;
-        if (o.channels == "mono") {
-            code = 1;
-        } else if (o.channels == "stereo") {
-            code = 2;
-        } else if (o.channels == "5.1") {
-            code = -51;
-        } else {
-            try {
-                size_t used = 0;
-                code = std::stoi(o.channels, &used);
-                if (used != o.channels.size() || code < 1 || code > 32) code = 0;
-            } catch (const std::exception&) {
-                code = 0;
-            }
-        }
-        if (code == 0) throw UsageError{"bad channels '" + o.channels + "' (mono, stereo, 5.1 or 1 to 32)"};
-        if (o.audioRate < 8000 || o.audioRate > 192000) throw UsageError{"bad audio rate"};
-        params.SetInt("CRVNAudioRatePerSecond", o.audioRate);
-        params.SetInt("CRVNAudioNumChannels", code);
-        // The sequence's one output track carries that layout.
-        std::vector<int32_t> labels;
-        if (code == 1) {
-            labels = {kZpAudioChannelLabel_FrontCenter};
-        } else if (code == 2) {
-            labels = {kZpAudioChannelLabel_FrontLeft, kZpAudioChannelLabel_FrontRight};
-        } else if (code == -51) {
-            labels = {kZpAudioChannelLabel_FrontLeft, kZpAudioChannelLabel_FrontRight,
-                      kZpAudioChannelLabel_FrontCenter, kZpAudioChannelLabel_LowFrequency,
-                      kZpAudioChannelLabel_BackLeft, kZpAudioChannelLabel_BackRight};
-        } else {
-            labels.assign(size_t(code), kZpAudioChannelLabel_Discrete);
-        }
-        host.Export().audioTrackCount = 1;
-        host.Export().audioTrackLayouts[0] = labels;
-        // The sample-type choices: 0 8-bit, 1 16-bit, 2 24-bit, 3 32-bit, 4 32-bit float.
-        static const char* const kSampleTypes[] = {"8", "16", "24", "32", "float"};
-        const auto type = std::find(std::begin(kSampleTypes), std::end(kSampleTypes), o.sampleType);
-        if (type == std::end(kSampleTypes))
-            throw UsageError{"bad sample type '" + o.sampleType + "' (8, 16, 24, 32 or float)"};
-        params.SetInt("CRVNAudioSampleType", int32_t(type - std::begin(kSampleTypes)));
-    }
-    for (const std::string& p : o.params) ApplyParam(params, p);
-
-    ExportRequestRecord request{};
-    request.exporterID = host.ExporterID();
-    request.exportVideo = 1;
-    request.exportAudio = o.audio ? 1 : 0;
-    request.startTime = 0;
-    request.endTime = frames * frameDuration;
-    request.fileReference = hostsim::ExportHost::kFileReference;
-    request.timelineID = host.Export().timeline.timelineID;
-    request.exportClosedCaptions = 1;
-    host.Export().outputPath = qelcore::string::Std8ToUTF16String(output.string());
-    if (!o.quiet) {
-        host.Export().onProgress = [](size_t, float fraction) {
-            std::fprintf(stderr, "\rexporting %3d%%", int(std::lround(fraction * 100)));
-        };
-    }
-
-    // The host's frame cache, and what its rendering and copying cost.
-    host.Export().renderScript.frameCache = o.hostFrameCache;
-    const auto hostStats = std::make_shared<hostsim::RenderStats>();
-    host.Export().renderScript.stats = hostStats;
-
-    const bool existed = fs::exists(output);
-    const auto exportStart = std::chrono::steady_clock::now();
-    const zpResult result = plugin.Call(host, 9, &request);
-    const double exportSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - exportStart).count();
-    if (!o.quiet) std::fprintf(stderr, "\r              \r");
-
-    if (result != kZpResultSuccess) {
-        // An unfinished movie is not left behind as if it were one.
-        std::error_code ignored;
-        if (!existed) fs::remove(output, ignored);
-        std::fprintf(stderr, "wrenexport: %s (result %d)\n", ExportErrorText(result), result);
-        return 1;
-    }
-    std::printf("%s: %lld frames, %lldx%lld, %s\n", output.string().c_str(), static_cast<long long>(frames),
-                static_cast<long long>(width), static_cast<long long>(height), CodeText(ResolveCodec(o.codec, codecList)).c_str());
-    if (o.hostStats) PrintHostStats(*hostStats, exportSeconds, o.hostFrameCache);
-    return 0;
+    const uint32_t codec = ResolveCodec(o.codec, codecList);
+    StoreSettings(host, o, s, codec, published);
+    return Export(host, *plugin, o, s, codec);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     Options o;
-    CLI::App app{"Exports a QuickTime movie of a moving test pattern through the Wrenfield plug-in."};
-    app.add_option("-o,--output", o.output, "the movie file to write")->capture_default_str();
+    CLI::App app{"Exports a QuickTime movie of a moving test pattern through the Wrenfield plug-in.\n"
+                 "Exit codes: 0 written, 1 the export failed, 2 a bad argument, 130/143 cancelled by SIGINT/SIGTERM\n"
+                 "(the movie of the frames written so far is kept; a second signal stops at once and keeps none)."};
+    app.add_option("-o,--output", o.output,
+                   "the movie file to write (a UTF-8 name); it is written as <output>.<process id>.unfinished "
+                   "and renamed when finished")
+        ->capture_default_str();
     app.add_option("-c,--codec", o.codec, "four-character code (apch, v210, ...) or a name of --list-codecs")
         ->capture_default_str();
     app.add_option("-s,--size", o.size, "frame size WxH")->capture_default_str();
-    app.add_option("-r,--rate", o.rate, "frame rate: 25, 29.97, 30000/1001, ...")->capture_default_str();
+    app.add_option("-r,--rate", o.rate,
+                   "frame rate from 1/1000 to 1000 frames a second: N, N/D or a decimal (12.5 exactly; 23.976, 29.97, "
+                   "59.94 and the like as N*1000/1001); --param CRVNVideoFPS=RATE is read the same way")
+        ->capture_default_str();
     app.add_option("-d,--duration", o.seconds, "length in seconds")->capture_default_str();
-    app.add_option("--bit-depth", o.bitDepth, "bit-depth choice code 0 to 5")->check(CLI::Range(0, 5));
+    app.add_option("--bit-depth", o.bitDepth,
+                   "bit-depth code: 2 8-bit colour; 3 8-bit with alpha; 4 deep colour (above 8 bits); 5 deep colour "
+                   "with alpha; 0 and 1 (none chosen) act as 2. The codecs take: 2vuy and DV 2, v210 4, ProRes 422 2 "
+                   "or 4, ProRes 4444 2 to 5, DNx and Animation 2 or 3")
+        ->check(CLI::Range(0, 5));
     app.add_option("--field-order", o.fieldOrder, "progressive, upper or lower")->capture_default_str();
     app.add_option("--pixel-aspect", o.pixelAspect, "pixel aspect ratio N:D")->capture_default_str();
+    app.add_option("--marker", o.markers, "a chapter marker SECONDS=NAME, e.g. 1.5=Intro (repeatable)");
+    app.add_option("--caption", o.captions,
+                   "a closed caption START-END=TEXT in seconds, e.g. 0.5-1.5=HELLO (repeatable; up to 32 letters, "
+                   "digits, spaces or punctuation, loaded in the frames before START)");
     app.add_flag("--audio", o.audio, "export the sequence's audio too (a tone per channel)");
-    app.add_option("--audio-rate", o.audioRate, "audio sample rate")->capture_default_str();
+    CLI::Option* audioTracks = app.add_option("--audio-tracks", o.audioTracks, "the number of audio tracks, each with the --channels layout "
+                                                    "(implies --audio)")
+        ->capture_default_str();
+    app.add_option("--audio-rate", o.audioRate, "audio sample rate, 1 to 768000 Hz")->capture_default_str();
     app.add_option("--channels", o.channels, "mono, stereo, 5.1 or a number of discrete channels")
         ->capture_default_str();
     app.add_option("--sample-type", o.sampleType, "audio samples: 8, 16, 24, 32 or float")->capture_default_str();
     app.add_option("--param", o.params, "any export parameter, ID=VALUE (repeatable)");
     app.add_flag("--list-codecs", o.listCodecs, "list the codecs the plug-in offers");
-    app.add_flag("-q,--quiet", o.quiet, "no progress display");
+    app.add_flag("-q,--quiet", o.quiet, "no progress display (it is drawn only when standard error is a terminal)");
     app.add_option("--host-frame-cache", o.hostFrameCache,
                    "the host draws a loop of N distinct frames once per pixel format and serves copies (0: draw every frame)")
         ->check(CLI::Range(0, 100000))
@@ -383,6 +801,7 @@ int main(int argc, char** argv) {
     app.add_option("--plugin", o.plugin, "the plug-in module")->capture_default_str();
     try {
         app.parse(argc, argv);
+        o.audioTracksGiven = audioTracks->count() > 0;
     } catch (const CLI::ParseError& e) {
         if (e.get_exit_code() == 0) return app.exit(e);
         std::fprintf(stderr, "wrenexport: %s (see --help)\n", e.what());
@@ -393,8 +812,14 @@ int main(int argc, char** argv) {
     } catch (const UsageError& e) {
         std::fprintf(stderr, "wrenexport: %s\n", e.text.c_str());
         return 2;
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "wrenexport: %s\n", e.what());
+    } catch (const ExportError& e) {
+        std::fprintf(stderr, "wrenexport: %s\n", e.text.c_str());
+        return 1;
+    } catch (const std::bad_alloc&) {
+        std::fprintf(stderr, "wrenexport: the export failed: out of memory\n");
+        return 1;
+    } catch (const std::exception&) {
+        std::fprintf(stderr, "wrenexport: the export failed in the host\n");
         return 1;
     }
 }

@@ -3,9 +3,20 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -66,8 +77,290 @@ TEST_F(WrenexportTest, AnExportThatFailsLeavesNoMovieBehind) {
     const std::string path = PathOf("refused.mov");
     const auto r = Run("-o '" + path + "' -c zzzz -s 64x36 -d 0.2");
     EXPECT_NE(r.status, 0);
-    EXPECT_NE(r.out.find("not available"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("not a codec"), std::string::npos) << r.out;
     EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+// The frames and the length a reader finds are those the rate gives, for rates whose frame is
+// not a whole number of ticks as well.
+TEST_F(WrenexportTest, EveryRateGivesItsFrameCountAndDuration) {
+    struct Case {
+        const char* rate;  // the arguments that give it
+        const char* seconds;
+        int frames;
+        double duration;
+        const char* readerRate;  // null: any
+    };
+    const Case cases[] = {
+        {"-r 11", "2", 22, 2.0, nullptr},
+        {"-r 47", "2", 94, 2.0, nullptr},
+        {"-r 101", "2", 202, 2.0, nullptr},
+        {"-r 1/2", "4", 2, 4.0, "1/2"},
+        {"-r 1/3", "9", 3, 9.0, "1/3"},
+        {"-r 120000/1001", "2", 240, 2.002, "120000/1001"},
+        {"-r 23.976", "1", 24, 1.001, "24000/1001"},
+        {"-r 23.98", "1", 24, 1.001, "24000/1001"},
+        {"-r 29.97", "1", 30, 1.001, "30000/1001"},
+        {"-r 47.952", "1", 48, 1.001, "48000/1001"},
+        {"-r 59.94", "1", 60, 1.001, "60000/1001"},
+        {"-r 119.88", "1", 120, 1.001, "120000/1001"},
+        {"-r 12.5", "2", 25, 2.0, "25/2"},
+        {"--param CRVNVideoFPS=0.5", "4", 2, 4.0, "1/2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rate);
+        const std::string path = PathOf("rate.mov");
+        const auto r = Run(std::string("-o '") + path + "' -s 64x64 " + c.rate + " -d " + c.seconds);
+        ASSERT_EQ(r.status, 0) << r.out;
+        EXPECT_NE(r.out.find(": " + std::to_string(c.frames) + " frames,"), std::string::npos) << r.out;
+        const scrivel_test::Probe probe = scrivel_test::ProbeMovie(path);
+        EXPECT_EQ(scrivel_test::StreamValue(probe, 0, "nb_frames"), std::to_string(c.frames));
+        EXPECT_NEAR(std::stod(scrivel_test::StreamValue(probe, 0, "duration")), c.duration, 0.0005);
+        if (c.readerRate) {
+            EXPECT_EQ(scrivel_test::StreamValue(probe, 0, "r_frame_rate"), c.readerRate);
+        }
+        EXPECT_EQ(scrivel_test::DecodeErrors(path), "");
+    }
+}
+
+// A bad argument exits 2 with one line that names it; it never reaches the export.
+TEST_F(WrenexportTest, BadArgumentsExitTwoWithOneLineNamingThem) {
+    const std::string path = PathOf("never.mov");
+    const std::string file = PathOf("file");
+    std::ofstream(file) << "X";
+    struct Case {
+        std::string arguments;
+        const char* named;
+    };
+    const Case cases[] = {
+        {"-c zzzz", "--codec"},
+        {"-c ap", "--codec"},
+        {"-c hvc1", "--codec"},
+        {"-s 0x10", "--size"},
+        {"-s 64x", "--size"},
+        {"-r fast", "--rate"},
+        {"-r 0", "--rate"},
+        {"-r 1001", "--rate"},
+        {"-r 1/1001", "--rate"},
+        {"-r 999999999999/1", "--rate"},
+        {"-r 1/9223372036854775807", "--rate"},
+        {"-r 99999999999999999999", "--rate"},
+        {"--param CRVNVideoFPS=0.5e", "CRVNVideoFPS"},
+        {"--param CRVNVideoFPS=0", "CRVNVideoFPS"},
+        {"--audio --audio-rate 0", "--audio-rate"},
+        {"--audio --audio-rate 768001", "--audio-rate"},
+        {"--audio-tracks 17", "--audio-tracks"},
+        {"--marker x=A", "--marker"},
+        {"--marker 1=", "--marker"},
+        {"--marker 2=A", "--marker"},
+        {"--caption 1.5-1=A", "--caption"},
+        {"--caption 0.5-2.5=A", "--caption"},
+        {"--caption 0-1=A", "--caption"},
+        {"--caption 0.5-1=caf\xc3\xa9", "--caption"},
+        {"--caption 0.5-1.5=A --caption 1-1.9=B", "--caption"},
+        {"--caption 0.2-0.3=A --caption 0.35-0.6=B", "--caption"},
+        {"--plugin /nonexistent/Wrenfield.kmx", "--plugin"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        const auto r = Run("-o '" + path + "' -d 2 " + c.arguments);
+        EXPECT_EQ(WEXITSTATUS(r.status), 2) << r.out;
+        EXPECT_EQ(r.out.rfind("wrenexport: ", 0), 0u) << r.out;
+        EXPECT_NE(r.out.find(c.named), std::string::npos) << r.out;
+        EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1) << r.out;
+    }
+    EXPECT_FALSE(std::filesystem::exists(path));
+    // Codecs not built yet read the same whichever it is.
+    std::string wording;
+    for (const char* code : {"avc1", "hvc1", "CFHD"}) {
+        std::string out = Run("-o '" + path + "' -d 0.2 -c " + code).out;
+        out.replace(out.find(code), 4, "CODE");
+        if (wording.empty()) wording = out;
+        EXPECT_EQ(out, wording);
+    }
+}
+
+// The file named is the file written, or the name is refused: never another file's name.
+TEST_F(WrenexportTest, OutputsThatCannotBeWrittenAreRefusedInWords) {
+    const std::string other = PathOf("bad\xef\xbf\xbd.mov");
+    std::ofstream(other) << "X";
+    std::ofstream(PathOf("file")) << "X";
+    struct Case {
+        std::string output;
+        int status;
+        const char* says;
+    };
+    const Case cases[] = {
+        {PathOf("bad\xff.mov"), 2, "UTF-8"},
+        {"", 2, "--output"},
+        {PathOf("file/x.mov"), 2, "is a file, not a folder"},
+        {PathOf("file/deeper/x.mov"), 2, "is a file, not a folder"},
+        {PathOf("missing/x.mov"), 2, "does not exist"},
+        {"/proc/x.mov", 1, "cannot be created there"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.output);
+        const auto r = Run("-o '" + c.output + "' -s 64x64 -d 0.2");
+        EXPECT_EQ(WEXITSTATUS(r.status), c.status) << r.out;
+        EXPECT_NE(r.out.find(c.says), std::string::npos) << r.out;
+        EXPECT_EQ(r.out.find("result"), std::string::npos) << r.out;
+        EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1) << r.out;
+    }
+    EXPECT_EQ(scrivel_test::ReadFile(other), std::vector<uint8_t>{'X'});
+    EXPECT_FALSE(std::filesystem::exists(PathOf("bad\xff.mov")));
+}
+
+TEST_F(WrenexportTest, AnExportThatFailsSaysWhatFailedInWords) {
+    const auto r = Run("-o '" + PathOf("tiny.mov") + "' -s 1x1 -d 0.2");
+    EXPECT_EQ(WEXITSTATUS(r.status), 1) << r.out;
+    EXPECT_NE(r.out.find("--size"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("result"), std::string::npos) << r.out;
+    EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1) << r.out;
+}
+
+TEST_F(WrenexportTest, WithoutATerminalOnlyTheResultLineIsPrinted) {
+    const std::string path = PathOf("piped.mov");
+    const auto r = scrivel_test::RunCommand(kWrenexport + " -o '" + path + "' -s 64x64 -d 1 2>&1 | cat");
+    EXPECT_EQ(r.out, path + ": 25 frames, 64x64, apch\n");
+}
+
+// Markers become chapters, captions a 608 track that shows each text while it was asked for,
+// and each output track an audio stream.
+TEST_F(WrenexportTest, MarkersCaptionsAndAudioTracksReadBack) {
+    const std::string path = PathOf("tracks.mov");
+    const auto r = Run("-o '" + path + "' -s 64x64 -r 24 -d 4 --marker 1=Intro --marker 2.5=Middle " +
+                       "--caption 0.5-1.5=HELLO --caption 1.5-2.5=WORLD --audio-tracks 3 --channels stereo");
+    ASSERT_EQ(r.status, 0) << r.out;
+    const scrivel_test::Probe p = scrivel_test::ProbeMovie(path);
+    EXPECT_EQ(p.at("chapters.chapter.0.tags.title"), "Intro");
+    EXPECT_EQ(p.at("chapters.chapter.0.start_time"), "1.000000");
+    EXPECT_EQ(p.at("chapters.chapter.1.tags.title"), "Middle");
+    EXPECT_EQ(p.at("chapters.chapter.1.start_time"), "2.500000");
+    EXPECT_EQ(p.count("chapters.chapter.2.tags.title"), 0u);
+    int audio = 0, captions = 0;
+    for (int i = 0; p.count("streams.stream." + std::to_string(i) + ".codec_type"); ++i) {
+        if (scrivel_test::StreamValue(p, i, "codec_type") == "audio") {
+            ++audio;
+            EXPECT_EQ(scrivel_test::StreamValue(p, i, "channels"), "2");
+        }
+        if (scrivel_test::StreamValue(p, i, "codec_name") == "eia_608") ++captions;
+    }
+    EXPECT_EQ(audio, 3);
+    EXPECT_EQ(captions, 1);
+    EXPECT_EQ(scrivel_test::DecodeErrors(path), "");
+
+    const std::string srt = PathOf("captions.srt");
+    const auto extract = scrivel_test::RunCommand("ffmpeg -nostdin -v error -y -i '" + path + "' -map 0:s:0 '" + srt + "'");
+    ASSERT_EQ(extract.status, 0) << extract.out;
+    std::ifstream in(srt);
+    std::stringstream text;
+    text << in.rdbuf();
+    // Each caption shown from its start to its end (both on frames at 24 fps), the second
+    // replacing the first.
+    const std::string subtitles = text.str();
+    EXPECT_EQ(subtitles.rfind("1\n00:00:00,500 --> 00:00:01,500\n", 0), 0u) << subtitles;
+    EXPECT_NE(subtitles.find("HELLO"), std::string::npos) << subtitles;
+    EXPECT_NE(subtitles.find("\n2\n00:00:01,500 --> 00:00:02,500\n"), std::string::npos) << subtitles;
+    EXPECT_NE(subtitles.find("WORLD"), std::string::npos) << subtitles;
+    EXPECT_EQ(subtitles.find("\n3\n"), std::string::npos) << subtitles;
+}
+
+// The command run as a child process with its output in a file, and signalled as a user does.
+class ChildExport {
+public:
+    ChildExport(const std::vector<std::string>& arguments, const std::string& outputFile) {
+        std::vector<std::string> all = {kWrenexport};
+        all.insert(all.end(), arguments.begin(), arguments.end());
+        std::vector<char*> argv;
+        for (std::string& a : all) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        mPid = fork();
+        if (mPid == 0) {
+            const int fd = open(outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            dup2(fd, 1);
+            dup2(fd, 2);
+            execv(argv[0], argv.data());
+            _exit(127);
+        }
+    }
+    ~ChildExport() {
+        if (mPid > 0 && !mEnded) {
+            kill(mPid, SIGKILL);
+            waitpid(mPid, nullptr, 0);
+        }
+    }
+    pid_t Pid() const { return mPid; }
+    bool Running() {
+        if (!mEnded && waitpid(mPid, &mStatus, WNOHANG) == mPid) mEnded = true;
+        return !mEnded;
+    }
+    // The exit code, or -1 when it did not exit by itself within the time.
+    int Wait(std::chrono::seconds limit) {
+        for (const auto end = std::chrono::steady_clock::now() + limit; Running();) {
+            if (std::chrono::steady_clock::now() > end) return -1;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return WIFEXITED(mStatus) ? WEXITSTATUS(mStatus) : -1;
+    }
+
+private:
+    pid_t mPid = -1;
+    int mStatus = 0;
+    bool mEnded = false;
+};
+
+// A signal ends the export as the host's cancel does: the movie of the frames written so far
+// is kept and read; a second signal stops at once and keeps no unfinished file.
+TEST_F(WrenexportTest, SignalsCancelTheExportAndKeepTheMovieSoFar) {
+    struct Case {
+        int signal;
+        int signals;
+        int status;
+    };
+    const Case cases[] = {{SIGINT, 1, 130}, {SIGTERM, 1, 143}, {SIGINT, 2, 130}, {SIGTERM, 2, 143}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "signal " << c.signal << " sent " << c.signals << " times");
+        const std::string path = PathOf("cancelled.mov"), said = PathOf("said.txt");
+        std::filesystem::remove(path);
+        ChildExport child({"-c", "v210", "-s", "320x240", "-d", "300", "-o", path}, said);
+        ASSERT_GT(child.Pid(), 0);
+        const std::string unfinished = path + "." + std::to_string(child.Pid()) + ".unfinished";
+        // Until the movie has started: its file exists and has grown.
+        const auto grown = [](const std::string& file) {
+            std::error_code ignored;
+            return std::filesystem::file_size(file, ignored) > (4u << 20) && !ignored;
+        };
+        bool sawUnfinished = false;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (child.Running() && std::chrono::steady_clock::now() < until && !sawUnfinished && !grown(path)) {
+            sawUnfinished = grown(unfinished);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        ASSERT_TRUE(child.Running()) << "the export ended before it was signalled";
+        for (int i = 0; i < c.signals; ++i) {
+            if (i > 0) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            kill(child.Pid(), c.signal);
+        }
+        EXPECT_EQ(child.Wait(std::chrono::seconds(60)), c.status);
+        EXPECT_FALSE(std::filesystem::exists(unfinished));
+        const std::vector<uint8_t> bytes = scrivel_test::ReadFile(said);
+        const std::string text(bytes.begin(), bytes.end());
+        if (c.signals == 2) {
+            // Written into its unfinished file, the movie never reached the output.
+            if (sawUnfinished) {
+                EXPECT_FALSE(std::filesystem::exists(path));
+            }
+            continue;
+        }
+        EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
+        long long frames = -1;
+        ASSERT_EQ(std::sscanf(text.c_str(), "wrenexport: cancelled after %lld frames", &frames), 1) << text;
+        EXPECT_GT(frames, 0);
+        EXPECT_LT(frames, 7500);
+        const scrivel_test::Probe probe = scrivel_test::ProbeMovie(path);
+        EXPECT_EQ(scrivel_test::StreamValue(probe, 0, "nb_frames"), std::to_string(frames));
+        EXPECT_EQ(scrivel_test::DecodeErrors(path), "");
+    }
 }
 
 }  // namespace
