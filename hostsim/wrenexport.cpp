@@ -1,6 +1,7 @@
 // wrenexport: exports a QuickTime movie through the Wrenfield plug-in, driving it as a host does:
 // start-up, instance, default parameters, post-processing, the user's changes, summary, export
 // and the instance's end. The host renders a moving test pattern.
+#include "CodecFormats.h"
 #include "Host.h"
 #include "PluginModule.h"
 #include "ParamStore.h"
@@ -479,7 +480,11 @@ std::string WriteFailure(const fs::path& output, std::optional<uint64_t> leastFr
 std::string ExportFailure(zpResult r, const fs::path& output, std::optional<uint64_t> leastFree) {
     switch (r) {
     case 1: return "the export was cancelled";
-    case 3: return WriteFailure(output, leastFree, "the movie writer could not add a track with these settings");
+    case 3:
+        return WriteFailure(output, leastFree,
+                            "the export stopped with an error: a frame could not be made in the codec's format, a "
+                            "setting is out of range (such as the audio rate, 1 to 768000 Hz), or the movie writer "
+                            "refused a track");
     case 4: return WriteFailure(output, leastFree, "the movie file '" + output.string() + "' could not be written");
     case 6: return "there is nothing to export (give a longer --duration)";
     case 7: return "the movie writer could not be made (out of memory?)";
@@ -748,6 +753,10 @@ int Run(const Options& o) {
     }
 
     const uint32_t codec = ResolveCodec(o.codec, codecList);
+    // As the export dialog would, offer a codec only the sizes, rates and field orders it encodes.
+    if (const std::string why = hostsim::CodecFormatProblem(codec, s.width, s.height, s.rate.frameDuration, s.fieldType);
+        !why.empty())
+        throw UsageError{why};
     StoreSettings(host, o, s, codec, published);
     return Export(host, *plugin, o, s, codec);
 }

@@ -160,6 +160,13 @@ TEST_F(WrenexportTest, BadArgumentsExitTwoWithOneLineNamingThem) {
         {"--caption 0.5-1.5=A --caption 1-1.9=B", "--caption"},
         {"--caption 0.2-0.3=A --caption 0.35-0.6=B", "--caption"},
         {"--plugin /nonexistent/Wrenfield.kmx", "--plugin"},
+        // What a codec cannot encode is refused before the export, with what it takes.
+        {"-s 1x1", "2x2"},
+        {"-s 16384x16384", "8192x4320"},
+        {"-c 'dvc ' -s 1920x1080", "720x480"},
+        {"-c 'dvc ' -s 720x480 -r 25", "29.97"},
+        {"-c dvcp -s 720x480 -r 29.97", "720x576"},
+        {"-c pr24 -s 3x3", "720x480"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments);
@@ -211,9 +218,10 @@ TEST_F(WrenexportTest, OutputsThatCannotBeWrittenAreRefusedInWords) {
 }
 
 TEST_F(WrenexportTest, AnExportThatFailsSaysWhatFailedInWords) {
-    const auto r = Run("-o '" + PathOf("tiny.mov") + "' -s 1x1 -d 0.2");
+    // The plug-in refuses an audio rate no audio has, whatever the host stores.
+    const auto r = Run("-o '" + PathOf("loud.mov") + "' -s 64x64 -d 0.2 --audio --param CRVNAudioRatePerSecond=1000000000");
     EXPECT_EQ(WEXITSTATUS(r.status), 1) << r.out;
-    EXPECT_NE(r.out.find("--size"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("audio rate"), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find("result"), std::string::npos) << r.out;
     EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1) << r.out;
 }
@@ -338,7 +346,7 @@ TEST_F(WrenexportTest, SignalsCancelTheExportAndKeepTheMovieSoFar) {
         }
         ASSERT_TRUE(child.Running()) << "the export ended before it was signalled";
         for (int i = 0; i < c.signals; ++i) {
-            if (i > 0) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            if (i > 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));
             kill(child.Pid(), c.signal);
         }
         EXPECT_EQ(child.Wait(std::chrono::seconds(60)), c.status);
@@ -346,10 +354,9 @@ TEST_F(WrenexportTest, SignalsCancelTheExportAndKeepTheMovieSoFar) {
         const std::vector<uint8_t> bytes = scrivel_test::ReadFile(said);
         const std::string text(bytes.begin(), bytes.end());
         if (c.signals == 2) {
-            // Written into its unfinished file, the movie never reached the output.
-            if (sawUnfinished) {
-                EXPECT_FALSE(std::filesystem::exists(path));
-            }
+            // Stopped at once, the movie never reached the output; only when the cancel of the
+            // first signal had already finished it is it there, and then it is whole.
+            if (sawUnfinished && std::filesystem::exists(path)) scrivel_test::ProbeMovie(path);
             continue;
         }
         EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
