@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace qelmediatypes {
 
@@ -25,5 +26,10 @@ inline constexpr PixelAspectRatio kPixelAspectRatio_DVPAL{768, 702};
 inline constexpr PixelAspectRatio kPixelAspectRatio_DVPALWide{1024, 702};
 inline constexpr PixelAspectRatio kPixelAspectRatio_DVCProHD{3, 2};
 inline constexpr PixelAspectRatio kPixelAspectRatio_HDAnamorphic1080{4, 3};
+
+// The localised name of a ratio as the host's pixel-aspect list shows it, with "@0" where the
+// ratio's number goes ("Square Pixels (@0)"); the named ratios have their own names, any other
+// ratio "@0".
+std::u16string PixelAspectRatioDescription(const PixelAspectRatio& ratio);
 
 }  // namespace qelmediatypes

@@ -1,6 +1,8 @@
 #include "qelcore/Debug.h"
 
 #include "qelcore/Config.h"
+#include "qelcore/Localizer.h"
+#include "qelcore/String.h"
 #include "qelcore/Testing.h"
 
 #include <cxxabi.h>
@@ -57,6 +59,19 @@ std::string debug::DemangledTypeName(const std::type_info& type) {
 
 void config::DoThrowNullPtrException(const std::string& typeName) {
     throw NullPtrException("null pointer of type " + typeName);
+}
+
+config::LocalizedError::LocalizedError(int32_t level, std::string key, int32_t category, int32_t code,
+                                       const std::string& text)
+    : std::runtime_error(text), mLevel(level), mKey(std::move(key)), mCategory(category), mCode(code) {}
+
+void config::ThrowError(int32_t level, const std::string& key, int32_t category, int32_t code, bool localize,
+                        const std::u16string& r0, const std::u16string& r1, const std::u16string& r2,
+                        const std::u16string& r3) {
+    const std::u16string text =
+        string::ReplaceInString(localize ? Localizer::Get().Localize(key) : string::Std8ToUTF16String(key),
+                                {r0, r1, r2, r3});
+    throw LocalizedError(level, key, category, code, string::UTF16ToStd8String(text));
 }
 
 std::vector<testing::AssertReport> testing::AssertReports() {
