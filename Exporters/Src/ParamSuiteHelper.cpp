@@ -1,13 +1,10 @@
 #include "ParamSuiteHelper.h"
 
 #include "ParamUtils.h"
-#include "qelcore/Localizer.h"
 
 #include <algorithm>
 
 namespace {
-
-std::u16string Localized(const char* key) { return qelcore::config::Localizer::Get().Localize(key ? key : ""); }
 
 template <class T>
 bool ClampValue(ParamValueRecord& record, T minimum, T maximum) {
@@ -21,20 +18,6 @@ bool ClampValue(ParamValueRecord& record, T minimum, T maximum) {
     return changed;
 }
 
-NewParamRecord MakeNewParamRecord(const char* identifier, int32_t type, int32_t defaultValue) {
-    NewParamRecord record;
-    std::memset(&record, 0, sizeof record);
-    record.version = 1;
-    if (identifier) {
-        const size_t n = std::min(std::strlen(identifier), sizeof record.identifier - 1);
-        std::memcpy(record.identifier, identifier, n);
-    }
-    record.type = type;
-    record.value.version = 1;
-    SetParamFieldValue(record.value.value, defaultValue);
-    return record;
-}
-
 }  // namespace
 
 ParamSuiteHelper::~ParamSuiteHelper() = default;
@@ -44,8 +27,7 @@ ParamValueRecord ParamSuiteHelper::Read(const char* identifier, uint32_t multiGr
 }
 
 void ParamSuiteHelper::Write(const char* identifier, const ParamValueRecord& record, uint32_t multiGroupIndex) const {
-    if (mParamSuite && mParamSuite->SetParamValue)
-        mParamSuite->SetParamValue(mExporterID, multiGroupIndex, identifier, &record);
+    WriteParamRecord(mParamSuite, mExporterID, multiGroupIndex, identifier, record);
 }
 
 void ParamSuiteHelper::SetIntParamValue(const char* identifier, int32_t value, uint32_t multiGroupIndex) {
@@ -62,7 +44,7 @@ void ParamSuiteHelper::SetInt64ParamValue(const char* identifier, int64_t value,
 
 void ParamSuiteHelper::AddParamGroup(const char* group, const char* parent, const char* nameKey, uint8_t flag1,
                                      uint8_t flag2, uint8_t flag3, uint32_t multiGroupIndex) {
-    const std::u16string name = Localized(nameKey);
+    const std::u16string name = LocalizedText(nameKey);
     if (mParamSuite && mParamSuite->AddParamGroup)
         mParamSuite->AddParamGroup(mExporterID, multiGroupIndex, parent, group, name.c_str(), flag1, flag2, flag3);
 }
@@ -113,7 +95,7 @@ bool ParamSuiteHelper::SetFloatParamRange(const char* identifier, double minimum
 }
 
 void ParamSuiteHelper::SetParamName(const char* identifier, const char* nameKey, uint32_t multiGroupIndex) {
-    const std::u16string name = Localized(nameKey);
+    const std::u16string name = LocalizedText(nameKey);
     if (mParamSuite && mParamSuite->SetParamName)
         mParamSuite->SetParamName(mExporterID, multiGroupIndex, identifier, name.c_str());
 }
@@ -122,16 +104,11 @@ void ParamSuiteHelper::SetIntParamValueList(const char* identifier, int32_t coun
                                             const char* const* nameKeys) {
     if (count < 1 || !values) return;
     const int32_t current = ParamFieldValue<int32_t>(Read(identifier, 0).value);
-    if (mParamSuite && mParamSuite->ClearConstrainedValues)
-        mParamSuite->ClearConstrainedValues(mExporterID, 0, identifier);
+    ClearParamList(mParamSuite, mExporterID, 0, identifier);
     bool listed = false;
     for (int32_t i = 0; i < count; ++i) {
-        ParamValueField field;
-        std::memset(&field, 0, sizeof field);
-        std::memcpy(field.bytes, &values[i], sizeof values[i]);
-        const std::u16string name = Localized(nameKeys ? nameKeys[i] : nullptr);
-        if (mParamSuite && mParamSuite->AddConstrainedValuePair)
-            mParamSuite->AddConstrainedValuePair(mExporterID, 0, identifier, &field, name.c_str());
+        AddParamListEntry(mParamSuite, mExporterID, 0, identifier, MakeParamField(values[i]),
+                          LocalizedText(nameKeys ? nameKeys[i] : nullptr));
         listed = listed || values[i] == current;
     }
     if (!listed) SetIntParamValue(identifier, values[0], 0);

@@ -1,7 +1,14 @@
 #include "ParamUtils.h"
 
+#include "qelcore/Config.h"
+#include "qelcore/Debug.h"
+#include "qelcore/Localizer.h"
 #include "qelcore/String.h"
+#include "qelmediatypes/TickTime.h"
 
+#include <algorithm>
+#include <csignal>
+#include <limits>
 #include <memory>
 
 ParamValueRecord ReadParamRecord(const zpExportParamSuite* paramSuite, uint32_t exporterID, uint32_t multiGroupIndex,
@@ -15,6 +22,77 @@ ParamValueRecord ReadParamRecord(const zpExportParamSuite* paramSuite, uint32_t 
     return record;
 }
 
+std::u16string LocalizedText(const char* key) {
+    return qelcore::config::Localizer::Get().Localize(key ? key : "");
+}
+
+NewParamRecord MakeNewParamRecord(const char* identifier, int32_t type, int32_t defaultValue) {
+    NewParamRecord record;
+    std::memset(&record, 0, sizeof record);
+    record.version = 1;
+    if (identifier) {
+        const size_t n = std::min(std::strlen(identifier), sizeof record.identifier - 1);
+        std::memcpy(record.identifier, identifier, n);
+    }
+    record.type = type;
+    record.value.version = 1;
+    SetParamFieldValue(record.value.value, defaultValue);
+    return record;
+}
+
+void WriteParamRecord(const zpExportParamSuite* paramSuite, uint32_t exporterID, uint32_t multiGroupIndex,
+                      const char* identifier, const ParamValueRecord& record) {
+    if (paramSuite && paramSuite->SetParamValue)
+        paramSuite->SetParamValue(exporterID, multiGroupIndex, identifier, &record);
+}
+
+void ClearParamList(const zpExportParamSuite* paramSuite, uint32_t exporterID, uint32_t multiGroupIndex,
+                    const char* identifier) {
+    if (paramSuite && paramSuite->ClearConstrainedValues)
+        paramSuite->ClearConstrainedValues(exporterID, multiGroupIndex, identifier);
+}
+
+void AddParamListEntry(const zpExportParamSuite* paramSuite, uint32_t exporterID, uint32_t multiGroupIndex,
+                       const char* identifier, const ParamValueField& value, const std::u16string& name) {
+    if (paramSuite && paramSuite->AddConstrainedValuePair)
+        paramSuite->AddConstrainedValuePair(exporterID, multiGroupIndex, identifier, &value, name.c_str());
+}
+
+int32_t ParamListCount(const zpExportParamSuite* paramSuite, uint32_t exporterID, uint32_t multiGroupIndex,
+                       const char* identifier) {
+    return paramSuite && paramSuite->GetConstrainedListCount
+               ? paramSuite->GetConstrainedListCount(exporterID, multiGroupIndex, identifier)
+               : 0;
+}
+
+void AddVideoFrameRateConstraint(uint32_t exporterID, uint32_t multiGroupIndex, const zpExportParamSuite* paramSuite,
+                                 const FrameDurationSet& inFrameRates) {
+    constexpr int64_t kNoDuration = std::numeric_limits<int64_t>::max();
+    constexpr char kFPS[] = "CRVNVideoFPS";
+    if (inFrameRates.empty()) {
+        if (qelcore::debug::DoSimpleAssert("Exporters/Src/ParamUtils", 70, "AddVideoFrameRateConstraint",
+                                           "!inFrameRates.empty()", "") &&
+            qelcore::debug::IsDebuggerAttached())
+            std::raise(SIGTRAP);
+        qelcore::config::ThrowError(
+            0, "$$$/qelcore/utility/Error/Contract/InputContractViolation=An input contract violation has occurred!",
+            105, 25, true, u"", u"", u"", u"");
+    }
+    for (const int64_t duration : inFrameRates) {
+        const double rate = duration > 0 && duration != kNoDuration
+                                ? double(qelmediatypes::kTicksPerSecond) / double(duration)
+                                : 0.0;
+        AddParamListEntry(paramSuite, exporterID, multiGroupIndex, kFPS, MakeParamField(duration),
+                          qelcore::string::NumberToString(rate, 1, 3, 4, 31));
+    }
+    ParamValueRecord record = ReadParamRecord(paramSuite, exporterID, multiGroupIndex, kFPS);
+    const int64_t stored = ParamFieldValue<int64_t>(record.value);
+    if (!inFrameRates.contains(stored == 0 ? kNoDuration : stored))
+        SetParamFieldValue(record.value, *inFrameRates.begin());
+    record.disabled = 0;
+    WriteParamRecord(paramSuite, exporterID, multiGroupIndex, kFPS, record);
+}
+
 void SetParamFlag(const zpExportParamSuite* paramSuite, uint32_t exporterID, uint32_t readGroup,
                   uint32_t writeGroup, const char* identifier, ParamFlag flag, bool on) {
     ParamValueRecord record = ReadParamRecord(paramSuite, exporterID, readGroup, identifier);
@@ -25,8 +103,7 @@ void SetParamFlag(const zpExportParamSuite* paramSuite, uint32_t exporterID, uin
         record.disabled = wanted;
     else
         record.hidden = wanted;
-    if (paramSuite && paramSuite->SetParamValue)
-        paramSuite->SetParamValue(exporterID, writeGroup, identifier, &record);
+    WriteParamRecord(paramSuite, exporterID, writeGroup, identifier, record);
 }
 
 void GetArbData(GV::BinaryData& out, const zpExportParamSuite* paramSuite, uint32_t exporterID,

@@ -4,7 +4,11 @@
 #include "Gravis/BinaryData.h"
 #include "sdk/ExportParamSuite.h"
 
+#include <cstdint>
 #include <cstring>
+#include <functional>
+#include <set>
+#include <string>
 
 // A parameter's record, read into a zeroed record. With no suite, or for a parameter the host
 // does not have, it stays zeroed. `result` receives the suite's answer (non-zero without a suite).
@@ -22,6 +26,47 @@ template <class T>
 void SetParamFieldValue(uint8_t (&field)[128], T v) {
     std::memcpy(field, &v, sizeof v);
 }
+
+// The localised text of a "$$$/" key (a text that is no key comes back as it is; null is empty).
+std::u16string LocalizedText(const char* key);
+
+// A zeroed new-parameter record: version 1, the identifier (cut to 255 characters), the type,
+// no flags, a value record of version 1 with range 0 to 0 and the default.
+NewParamRecord MakeNewParamRecord(const char* identifier, int32_t type, int32_t defaultValue);
+
+// Writes the whole record back; nothing without a suite.
+void WriteParamRecord(const zpExportParamSuite* paramSuite, uint32_t exporterID, uint32_t multiGroupIndex,
+                      const char* identifier, const ParamValueRecord& record);
+
+// Value lists: empty the list, append one (value, name) entry, count the entries (0 without a
+// suite). Suite results are not reported.
+void ClearParamList(const zpExportParamSuite* paramSuite, uint32_t exporterID, uint32_t multiGroupIndex,
+                    const char* identifier);
+void AddParamListEntry(const zpExportParamSuite* paramSuite, uint32_t exporterID, uint32_t multiGroupIndex,
+                       const char* identifier, const ParamValueField& value, const std::u16string& name);
+int32_t ParamListCount(const zpExportParamSuite* paramSuite, uint32_t exporterID, uint32_t multiGroupIndex,
+                       const char* identifier);
+
+// A zeroed value field holding `value` at its start.
+template <class T>
+ParamValueField MakeParamField(T value) {
+    ParamValueField field;
+    std::memset(&field, 0, sizeof field);
+    std::memcpy(field.bytes, &value, sizeof value);
+    return field;
+}
+
+// Frame durations in ticks, longest first: from the lowest frame rate to the highest.
+using FrameDurationSet = std::set<int64_t, std::greater<int64_t>>;
+
+// Appends one "CRVNVideoFPS" entry per duration, in set order, named by its frame rate (one to
+// three decimals; a duration of 0 or less, or the largest 64-bit value, shows as 0.0). The
+// list is not cleared first. A stored duration (0 counts as the largest 64-bit value) that is
+// not in the set becomes the set's first, the lowest rate; the parameter is enabled and its
+// record always written. An empty set is a contract violation: it is reported as an assertion
+// and raised as qelcore::config::LocalizedError, and nothing is added or written.
+void AddVideoFrameRateConstraint(uint32_t exporterID, uint32_t multiGroupIndex, const zpExportParamSuite* paramSuite,
+                                 const FrameDurationSet& inFrameRates);
 
 enum class ParamFlag { Disabled, Hidden };
 // Reads the record (group `readGroup`) and, only when the stored flag is not already the wanted
