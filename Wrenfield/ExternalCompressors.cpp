@@ -264,7 +264,7 @@ void Wrenfield::MakeDNxHDCompressedFrame(GV::IVideoFrameRef& out, void* frameBuf
             ParamFieldValue<int32_t>(ReadParamRecord(mExportParamSuite, id, mParamGroup, kDNxAlphaTypeParam).value);
         return std::make_shared<DNxHDCompressor>(uint32_t(GetVideoWidthParam(id)), uint32_t(GetVideoHeightParam(id)), 1,
                                                  kPictureCount, input,
-                                                 mDNxParamHelper.GetCompressionID(id, mParamGroup, mExportParamSuite),
+                                                 mDNxParamHelper.GetEncodedCompressionID(id, mParamGroup, mExportParamSuite),
                                                  alphaType);
     };
     std::shared_ptr<IExternalCompressor> compressor = mExternalCompressor.load(std::memory_order_acquire);

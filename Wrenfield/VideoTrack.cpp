@@ -68,7 +68,7 @@ void Wrenfield::AddDNxHDDescriptionExtensions(QT::QTImageDescription& descriptio
     description.SetVendor(FourCC("AVID"));
     description.SetFrameCount(1);
     description.SetRevisionLevel(4);
-    const uint32_t k = mDNxParamHelper.GetCompressionID(GetExporterID(), 0, mExportParamSuite);
+    const uint32_t k = uint32_t(mDNxParamHelper.GetEncodedCompressionID(GetExporterID(), 0, mExportParamSuite));
     description.SetDataFormat(FourCC("AVdh"));
     const bool dnxhr = Pallant::IsDNxHR(k);
     if (!dnxhr) {

@@ -214,7 +214,7 @@ TEST(DNxParamHelper, CompressionIDAndPreferredFormatFollowTheResolution) {
         {1018, "AVdn", 1270, 1018, "Argb"},
         {1011, "AVdn", 1258, 1011, "uyv7"},
         {0x7FFFFFFF, "AVdn", 0x7FFFFFFF, 0x7FFFFFFF, "uyv7"},
-        {5, "AVdn", 1272, 1016, "uyv7"},  // an index of no entry: DNxHR HQ, stored back
+        {5, "AVdn", 1272, 5, "uyv7"},     // an index of no entry: DNxHR HQ, never stored at export
         {5, "apcn", 0, 5, "uyv7"},        // not DNx output: left alone
     };
     for (const auto& c : cases) {

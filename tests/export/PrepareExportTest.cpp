@@ -118,11 +118,12 @@ struct CallbackFormatCase {
 };
 
 TEST_F(PrepareExportTest, CallbackPixelFormatByCodec) {
+    // 'AVdn' with no compression stored: the fallback DNxHR HQ, so 'AVdh' frames ('@Vdh').
     const CallbackFormatCase cases[] = {
         {"raw ", 1080, 4, 0x1084, 0}, {"raw ", 1080, 2, 0x1004, 0},     {"apcn", 1080, 2, 0x6E637040, 1},
         {"ap4x", 1080, 5, 0x78347040, 1}, {"avc1", 1080, 2, 0x1A11, 0}, {"avc1", 576, 2, 0x1811, 0},
         {"CFHD", 1080, 2, 0x59464340, 1}, {"CFHD", 1080, 3, 0x48464340, 1}, {"rle ", 1080, 2, 0x20656C40, 1},
-        {"AVdn", 1080, 2, 0x6E645640, 1}, {"v210", 1080, 4, 0xa51, 1},   {"2vuy", 486, 2, 0x811, 1},
+        {"AVdn", 1080, 2, 0x68645640, 1}, {"v210", 1080, 4, 0xa51, 1},   {"2vuy", 486, 2, 0x811, 1},
         {"dvc ", 480, 2, 0x1000821, 1},   {"dvc ", 576, 2, 0x1004, 0},   {"dvh5", 1080, 2, 0x6000a21, 1},
     };
     for (const CallbackFormatCase& c : cases) {
