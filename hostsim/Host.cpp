@@ -53,6 +53,21 @@ std::vector<Acquisition> Host::Acquisitions() const {
     return mAcquisitions;
 }
 
+std::vector<SuiteCall> Host::SuiteCalls() const {
+    std::lock_guard lock(mMutex);
+    return mSuiteCalls;
+}
+
+void Host::ClearSuiteCalls() {
+    std::lock_guard lock(mMutex);
+    mSuiteCalls.clear();
+}
+
+void Host::RecordSuiteCall(SuiteCall call) {
+    std::lock_guard lock(mMutex);
+    mSuiteCalls.push_back(std::move(call));
+}
+
 void Host::ClearAcquisitions() {
     std::lock_guard lock(mMutex);
     mAcquisitions.clear();

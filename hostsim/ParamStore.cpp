@@ -83,6 +83,13 @@ void ParamStore::AddGroup(const std::string& identifier) {
     Entry(identifier).isGroup = true;
 }
 
+bool ParamStore::Define(const std::string& identifier, const StoredParam& param) {
+    std::lock_guard lock(mMutex);
+    if (mParams.count(identifier)) return false;
+    Entry(identifier) = param;
+    return true;
+}
+
 void ParamStore::Remove(const std::string& identifier) {
     std::lock_guard lock(mMutex);
     mParams.erase(identifier);

@@ -54,6 +54,9 @@ public:
     void SetDouble(const std::string& identifier, double value);
     void SetArbData(const std::string& identifier, std::vector<uint8_t> bytes);
     void AddGroup(const std::string& identifier);
+    // The host's own parameters and groups: added with everything they hold unless the store
+    // already has the identifier (a stored setting stays as it is). True when added.
+    bool Define(const std::string& identifier, const StoredParam& param);
     void Remove(const std::string& identifier);
     std::optional<StoredParam> Find(const std::string& identifier) const;
     // Identifiers in the order they were added.
