@@ -64,6 +64,7 @@ zpResult SetAudioTrackLayout(uint32_t, int32_t track, int32_t channelCount, cons
     if (labels && channelCount > 0 && channelCount <= kZpMaxAudioTrackChannels)
         arguments.insert(arguments.end(), labels, labels + channelCount);
     Record(7, arguments);
+    if (const zpResult refused = Host::Current()->AudioTrackWriteResult(); refused != kZpResultSuccess) return refused;
     ExportHost& e = Host::Current()->Export();
     if (!labels || channelCount < 1 || channelCount > kZpMaxAudioTrackChannels || track < 0 ||
         track > e.audioTrackCount)

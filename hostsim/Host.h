@@ -91,6 +91,10 @@ public:
     void ClearSuiteCalls();
     void RecordSuiteCall(SuiteCall call);
 
+    // What the Export Audio Param suite answers to a track-layout write (slot 7) other than success.
+    void SetAudioTrackWriteResult(zpResult result) { mAudioTrackWriteResult = result; }
+    zpResult AudioTrackWriteResult() const { return mAudioTrackWriteResult; }
+
     // The colour spaces its colour management names (Color Management slot 6), by the name
     // the plug-in asks with; a name not here fails.
     std::map<std::string, std::u16string>& ColorSpaceNames() { return mColorSpaceNames; }
@@ -110,6 +114,7 @@ private:
     std::vector<std::unique_ptr<std::u16string>> mStrings;
     ExportHost mExport;
     std::vector<SuiteCall> mSuiteCalls;
+    zpResult mAudioTrackWriteResult = 0;
     std::map<std::string, std::u16string> mColorSpaceNames{{"BT.709", u"Rec. 709"},
                                                            {"BT.2020", u"Rec. 2020"},
                                                            {"BT.2100 HLG", u"Rec. 2100 HLG"},
