@@ -72,7 +72,8 @@ void PrintEntry(const ParamStore& store, const std::string& id, const StoredPara
         }
         return;
     }
-    std::fprintf(out, "%s%s (%s) %s = %s%s\n", indent.c_str(), Text(p.name).c_str(), id.c_str(), TypeName(p.type),
+    const std::string label = p.name.empty() ? "" : Text(p.name) + " ";
+    std::fprintf(out, "%s%s(%s) %s = %s%s\n", indent.c_str(), label.c_str(), id.c_str(), TypeName(p.type),
                  ValueText(p.type, p.record.value).c_str(), state.c_str());
     for (const auto& [value, name] : p.list)
         std::fprintf(out, "%s    %s: %s\n", indent.c_str(), ValueText(p.type, value.bytes).c_str(), Text(name).c_str());

@@ -17,6 +17,7 @@ class AudioChannels : public ::testing::Test {
 protected:
     void SetUp() override {
         d.AddStandardParams();
+        d.host.Export().exportInfo[8] = kZpAudioChannelType_Other;  // every channel count listed
         ASSERT_EQ(d.DefaultParams(), 0);
     }
     void Tracks(std::vector<Labels> tracks) {
@@ -148,6 +149,7 @@ TEST_F(AudioChannels, TheMarkerIsWrittenOnlyWhenTheTracksWereWritten) {
     EXPECT_EQ(HostTracks(), (std::vector<Labels>{kStereo, kStereo, kStereo}));
 
     // A channel count no track holds (stored junk, with no list to correct it) moves nothing.
+    d.Params().ClearConstrainedValues(d.ID(), 0, "CRVNAudioNumChannels");
     for (int32_t junk : {40, -7, 0}) {
         Tracks({kStereo});
         d.SetInt("CRVNAudioTrackLayout", 1);
