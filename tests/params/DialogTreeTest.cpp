@@ -3,8 +3,7 @@
 #include "DialogTestSupport.h"
 #include "PluginModule.h"
 #include "qelcore/String.h"
-#include "sdk/ExportRecords.h"
-#include "sdk/ExporterInfoRecord.h"
+#include "support/ModuleExport.h"
 
 #include <gtest/gtest.h>
 
@@ -97,8 +96,7 @@ protected:
         instance.exporterID = host.ExporterID();
         ASSERT_EQ(plugin.Call(host, 2, &instance), 0);
         instanceData = instance.instanceData;
-        std::memcpy(record.data(), &instance.exporterID, 4);
-        std::memcpy(record.data() + 4, &instanceData, sizeof instanceData);
+        record = moduletest::ParamSelectorRecord(instance.exporterID, instanceData);
     }
     void TearDown() override {
         zpInstanceSelectorRecord instance{host.ExporterID(), 0, instanceData};
@@ -110,7 +108,7 @@ protected:
     hostsim::Host host;
     hostsim::PluginModule plugin{WRENFIELD_KMX_PATH};
     void* instanceData = nullptr;
-    std::vector<unsigned char> record = std::vector<unsigned char>(0x120, 0);
+    std::vector<unsigned char> record;
 };
 
 void ExpectOwnParam(const std::optional<hostsim::StoredParam>& p, const OwnParam& e) {
