@@ -46,7 +46,9 @@ public:
     uint32_t ExporterID() const;
     void SetExporterID(uint32_t id);
 
-    // The test's side: set up and inspect parameters directly, without recording calls.
+    // The test's side: set up and inspect parameters directly, without recording calls. The
+    // value setters change only the value, as the user does in the dialog: the record's range
+    // and flags stay as they are.
     void Set(const std::string& identifier, const ParamValueRecord& record);
     void SetType(const std::string& identifier, int32_t type);
     void SetInt(const std::string& identifier, int32_t value);

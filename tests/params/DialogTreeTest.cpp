@@ -240,6 +240,27 @@ TEST_P(DialogTree, TheStandardParamCallGetsTheSourceChannelTypeLimitedWithAnAudi
     }
 }
 
+TEST_P(DialogTree, TheHostKeepsValuesAsWrittenAndAUsersValueKeepsTheRecord) {
+    ASSERT_EQ(plugin.Call(host, 3, record.data()), 0);
+    hostsim::ParamStore& store = host.Params();
+    // Discrete (5) in a parameter whose range is 0..4: stored as written, never clamped.
+    ParamValueRecord layout = store.Find("CRVNChannelLayout")->record;
+    const int32_t discrete = 5;
+    std::memcpy(layout.value, &discrete, 4);
+    ASSERT_EQ(store.SetParamValue(host.ExporterID(), 0, "CRVNChannelLayout", &layout), 0);
+    EXPECT_EQ(FieldAs<int32_t>(store.Find("CRVNChannelLayout")->record.value), 5);
+    // The user's value: range, flags and the check box stay.
+    ParamValueRecord keyframes = store.Find("CRVNKeyframeEvery")->record;
+    keyframes.optionalEnabled = 1;
+    store.Set("CRVNKeyframeEvery", keyframes);
+    store.SetInt("CRVNKeyframeEvery", 5000);
+    const ParamValueRecord after = store.Find("CRVNKeyframeEvery")->record;
+    EXPECT_EQ(FieldAs<int32_t>(after.value), 5000);
+    EXPECT_EQ(FieldAs<int32_t>(after.maximum), 999);
+    EXPECT_EQ(after.optionalEnabled, 1);
+    EXPECT_EQ(after.disabled, keyframes.disabled);
+}
+
 INSTANTIATE_TEST_SUITE_P(ApplicationTypes, DialogTree, ::testing::Values(0, 1));
 
 }  // namespace
