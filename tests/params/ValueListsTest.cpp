@@ -1,5 +1,6 @@
 // The value lists of the export dialog and the rule each applies to a stored value it lacks.
 #include "DialogTestSupport.h"
+#include "Pallant/Testing.h"
 #include "qelcore/String.h"
 
 #include <gtest/gtest.h>
@@ -155,6 +156,39 @@ TEST_F(ValueLists, TheAudioBitrateIsOfferedOnlyForAacAt48kHzMonoOrStereo) {
         EXPECT_EQ(d.Get("CRVNAudioBitrateGroup").record.hidden, c.hidden);
         EXPECT_EQ(flag, c.hidden ? 0 : 1);
     }
+}
+
+TEST_F(ValueLists, CineFormQualityRunsFrom1To5OnlyWithItsDecompressor) {
+    struct Case {
+        uint32_t codec;
+        Pallant::testing::Availability decompressor;
+        int32_t range[2];
+        bool cineFormText;
+    };
+    using A = Pallant::testing::Availability;
+    const Case cases[] = {{FourCC("CFHD"), A::Available, {1, 5}, true},
+                          {FourCC("CFHD"), A::Unavailable, {0, 100}, false},
+                          {FourCC("apch"), A::Available, {0, 100}, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.codec << " " << int(c.decompressor));
+        Pallant::testing::SetDecompressorAvailability(FourCC("CFHD"), c.decompressor);
+        hostsim::StoredParam quality = d.Get("CRVNVideoQuality");
+        const int32_t full[2] = {0, 100}, value = 100;
+        std::memcpy(quality.record.minimum, &full[0], 4);
+        std::memcpy(quality.record.maximum, &full[1], 4);
+        std::memcpy(quality.record.value, &value, 4);
+        d.Params().Set("CRVNVideoQuality", quality.record);
+        d.Params().SetParamDescription(d.ID(), 0, "CRVNVideoQuality", u"");
+        d.SetInt("CRVNVideoCodec", int32_t(c.codec));
+        d.object->SetParamNamesAndGroups(d.ID());
+        const hostsim::StoredParam after = d.Get("CRVNVideoQuality");
+        EXPECT_EQ(dialogtest::FieldAs<int32_t>(after.record.minimum), c.range[0]);
+        EXPECT_EQ(dialogtest::FieldAs<int32_t>(after.record.maximum), c.range[1]);
+        EXPECT_EQ(dialogtest::FieldAs<int32_t>(after.record.value), 100) << "the value is not clamped";
+        EXPECT_EQ(qelcore::string::UTF16ToStd8String(after.description),
+                  c.cineFormText ? "1 - Low\n2 - Medium\n3 - High\n4 - Film Scan\n5 - Film Scan 2" : "");
+    }
+    Pallant::testing::SetDecompressorAvailability(FourCC("CFHD"), A::Installed);
 }
 
 class ExportColorSpace : public ValueLists {
