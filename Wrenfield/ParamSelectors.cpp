@@ -84,6 +84,7 @@ zpResult Wrenfield::PostProcessParams(zpStdParams*, void* record) {
     AddAudioBitrateGroup(id);
     SetParamNamesAndGroups(id);
     H26xPostProcessParams(id, r.matchSource != 0);
+    // (Matching the codec to the source comes with source matching.)
     uint32_t codec = GetVideoCodecParam(id);
     if (codec == 0) {
         ParamValueRecord stored = ReadParamRecord(mExportParamSuite, id, 0, "CRVNVideoCodec");
