@@ -261,6 +261,72 @@ TEST_P(DialogTree, TheHostKeepsValuesAsWrittenAndAUsersValueKeepsTheRecord) {
     EXPECT_EQ(after.disabled, keyframes.disabled);
 }
 
+TEST_P(DialogTree, EachCodecGetsItsListsAndStates) {
+    using Ratio = std::pair<int32_t, int32_t>;
+    constexpr int64_t k25 = 10160640000, k2997 = 8475667200, k23976 = 10594584000;
+    const std::vector<Ratio> hostRatios = [] {
+        std::vector<Ratio> r;
+        for (const auto& [ratio, name] : hostsim::HostPixelAspectRatios()) r.push_back(ratio);
+        return r;
+    }();
+    const std::vector<int64_t> hostRates = [] {
+        std::vector<int64_t> r;
+        for (const auto& [ticks, name] : hostsim::HostFrameRates()) r.push_back(ticks);
+        return r;
+    }();
+    struct Case {
+        uint32_t codec;
+        std::vector<int32_t> bitDepths;
+        int32_t width, height;  // 0: not fixed (the stored 1920x1080 stays)
+        std::vector<int64_t> rates;
+        std::vector<Ratio> ratios;
+        int32_t fieldType;  // -1: free
+        int32_t keyframesOff, qualityOff, audioCodecOff, expandStillsHidden;
+    };
+    const Case cases[] = {
+        {FourCC("apch"), {2, 4}, 0, 0, hostRates, hostRatios, -1, 1, 1, 0, 0},
+        {FourCC("ap4h"), {2, 3, 4, 5}, 0, 0, hostRates, hostRatios, -1, 1, 1, 0, 0},
+        {FourCC("dvcp"), {2}, 720, 576, {k25}, {{768, 702}, {1024, 702}}, 2, 1, 1, 0, 0},
+        {FourCC("dvh3"), {2}, 1280, 1080, {k2997, k23976}, {{3, 2}}, 0, 1, 1, 0, 0},
+        {FourCC("pr24"), {2}, 720, 480, {k23976}, {{10, 11}, {40, 33}}, 0, 1, 1, 0, 0},
+        {FourCC("CFHD"), {2, 3}, 0, 0, hostRates, hostRatios, -1, 1, 0, 1, 0},
+        {FourCC("rle "), {2, 3}, 0, 0, hostRates, hostRatios, -1, 1, 1, 1, 0},
+        {FourCC("avc1"), {2}, 0, 0, hostRates, hostRatios, -1, 0, 1, 0, 1},
+    };
+    ASSERT_EQ(plugin.Call(host, 3, record.data()), 0);
+    hostsim::ParamStore& store = host.Params();
+    const int32_t rebuild = 1;
+    std::memcpy(record.data() + 0x14, &rebuild, 4);
+    for (const Case& c : cases) {
+        const char code[5] = {char(c.codec >> 24), char(c.codec >> 16), char(c.codec >> 8), char(c.codec), 0};
+        SCOPED_TRACE(code);
+        store.SetInt("CRVNVideoCodec", int32_t(c.codec));
+        store.SetInt("CRVNVideoWidth", 1920);
+        store.SetInt("CRVNVideoHeight", 1080);
+        ASSERT_EQ(plugin.Call(host, 4, record.data()), 0);
+        auto get = [&](const char* id) { return *store.Find(id); };
+        auto value = [&](const char* id) { return FieldAs<int32_t>(get(id).record.value); };
+        EXPECT_EQ(dialogtest::IntList(get("CRVNVideoBitDepth")), c.bitDepths);
+        EXPECT_EQ(value("CRVNVideoWidth"), c.width ? c.width : 1920);
+        EXPECT_EQ(value("CRVNVideoHeight"), c.height ? c.height : 1080);
+        EXPECT_EQ(get("CRVNVideoWidth").record.disabled, c.width ? 1 : 0);
+        std::vector<int64_t> rates;
+        for (const auto& e : get("CRVNVideoFPS").list) rates.push_back(FieldAs<int64_t>(e.first.bytes));
+        EXPECT_EQ(rates, c.rates);
+        EXPECT_EQ(get("CRVNVideoFPS").record.disabled, c.rates.size() == 1 ? 1 : 0);
+        std::vector<Ratio> ratios;
+        for (const auto& e : get("CRVNVideoAspect").list)
+            ratios.emplace_back(FieldAs<int32_t>(e.first.bytes), FieldAs<int32_t>(e.first.bytes + 4));
+        EXPECT_EQ(ratios, c.ratios);
+        EXPECT_EQ(get("CRVNVideoFieldType").record.disabled, c.fieldType >= 0 ? 1 : 0);
+        EXPECT_EQ(value("CRVNVideoFieldType"), std::max(c.fieldType, 0));
+        EXPECT_EQ(get("CRVNKeyframeEvery").record.disabled, c.keyframesOff);
+        EXPECT_EQ(get("CRVNVideoQuality").record.disabled, c.qualityOff);
+        EXPECT_EQ(get("CRVNAudioCodec").record.disabled, c.audioCodecOff);
+        EXPECT_EQ(get("CRVNExpandStills").record.hidden, c.expandStillsHidden);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(ApplicationTypes, DialogTree, ::testing::Values(0, 1));
 
 }  // namespace
