@@ -33,14 +33,20 @@ int32_t DialogParamHelper::ListCount(const char* identifier) const {
     return mParamSuite->GetConstrainedListCount(mExporterID, 0, identifier);
 }
 
-std::vector<int32_t> DialogParamHelper::IntList(const char* identifier) const {
-    std::vector<int32_t> values;
+std::vector<ParamValueField> DialogParamHelper::ListFields(const char* identifier) const {
+    std::vector<ParamValueField> fields;
     const int32_t count = ListCount(identifier);
     for (int32_t i = 0; i < count && mParamSuite->GetConstrainedValue; ++i) {
         ParamValueField field{};
         mParamSuite->GetConstrainedValue(mExporterID, 0, identifier, i, &field);
-        values.push_back(ParamFieldValue<int32_t>(field.bytes));
+        fields.push_back(field);
     }
+    return fields;
+}
+
+std::vector<int32_t> DialogParamHelper::IntList(const char* identifier) const {
+    std::vector<int32_t> values;
+    for (const ParamValueField& field : ListFields(identifier)) values.push_back(ParamFieldValue<int32_t>(field.bytes));
     return values;
 }
 

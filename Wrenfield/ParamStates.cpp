@@ -74,11 +74,9 @@ ParamValueField AspectField(const PixelAspectRatio& r) {
 template <class Value, class Names, class Convert>
 void CacheList(const zpExportParamSuite* eps, const zpStringSuite* strings, uint32_t exporterID,
                const char* identifier, std::vector<Value>& values, Names& names, Convert convert) {
-    const int32_t count = eps->GetConstrainedListCount ? eps->GetConstrainedListCount(exporterID, 0, identifier) : 0;
-    for (int32_t i = 0; i < count; ++i) {
-        ParamValueField field{};
-        if (eps->GetConstrainedValue) eps->GetConstrainedValue(exporterID, 0, identifier, i, &field);
-        const Value value = convert(field);
+    const std::vector<ParamValueField> fields = DialogParamHelper(exporterID, eps).ListFields(identifier);
+    for (int32_t i = 0; i < int32_t(fields.size()); ++i) {
+        const Value value = convert(fields[size_t(i)]);
         const void* sdkString = nullptr;
         std::u16string name;
         if (eps->GetConstrainedValueName &&
@@ -214,12 +212,7 @@ void Wrenfield::UpdateParamStates(uint32_t exporterID, bool rebuild) {
         ParamValueRecord r = params.Read("CRVNVideoFPS", 0);
         r.disabled = item.frameDurations.size() == 1 ? 1 : 0;
         std::vector<int64_t> current;
-        const int32_t count = params.ListCount("CRVNVideoFPS");
-        for (int32_t i = 0; i < count; ++i) {
-            ParamValueField f{};
-            params.Suite()->GetConstrainedValue(exporterID, 0, "CRVNVideoFPS", i, &f);
-            current.push_back(DurationOf(f));
-        }
+        for (const ParamValueField& f : params.ListFields("CRVNVideoFPS")) current.push_back(DurationOf(f));
         std::vector<int64_t> own;
         for (int64_t d : item.frameDurations) own.push_back(d == 0 ? kNoDuration : d);
         int64_t value = ParamFieldValue<int64_t>(r.value);
@@ -234,12 +227,7 @@ void Wrenfield::UpdateParamStates(uint32_t exporterID, bool rebuild) {
     {
         ParamValueRecord r = params.Read("CRVNVideoAspect", 0);
         std::vector<PixelAspectRatio> current;
-        const int32_t count = params.ListCount("CRVNVideoAspect");
-        for (int32_t i = 0; i < count; ++i) {
-            ParamValueField f{};
-            params.Suite()->GetConstrainedValue(exporterID, 0, "CRVNVideoAspect", i, &f);
-            current.push_back(AspectOf(f.bytes));
-        }
+        for (const ParamValueField& f : params.ListFields("CRVNVideoAspect")) current.push_back(AspectOf(f.bytes));
         PixelAspectRatio value = AspectOf(r.value);
         FitList(params, "CRVNVideoAspect", value, current, item.pixelAspectRatios, caches.aspectRatios,
                 caches.aspectNames, true, AspectField);
