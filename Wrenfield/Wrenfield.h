@@ -5,11 +5,13 @@
 #include "DNxParamHelper.h"
 #include "ExportTypes.h"
 #include "InstanceRecord.h"
+#include "ParamDefinitions.h"
 #include "VideoCodecCatalogue.h"
 #include "ZpExporterModule.h"
 #include "sdk/LegacySuite.h"
 #include "qelcore/Guid.h"
 #include "qelcore/Threads.h"
+#include "qelmediatypes/AudioChannelLayout.h"
 #include "qelmediatypes/PixelFormat.h"
 
 #include <atomic>
@@ -96,6 +98,53 @@ public:
     // Fits the width to the codec (CineForm: a multiple of 16). Always 0.
     int32_t AdjustWidthForCodec(uint32_t exporterID, uint32_t codec);
     bool IsDeepColorCodec(uint32_t exporterID, uint32_t codec) const;
+
+    // The export dialog (selectors 3, 4 and 5): the exporter's own parameters and groups, their
+    // names, the value lists, the audio channel configuration and the parameter states.
+    void AddParamFromDefinition(const zpExportParamSuite* paramSuite, uint32_t exporterID, int32_t index,
+                                const ParamDefinition* definitions);
+    void AddLegacyParamGroups(uint32_t exporterID);
+    // Each adds its group and parameter only when the parameter set lacks them.
+    void AddChannelLayoutGroup(const zpExportParamSuite* paramSuite, uint32_t exporterID);
+    void AddAudioBitrateGroup(uint32_t exporterID);
+    int32_t SetParamNamesAndGroups(uint32_t exporterID);
+    void FillParamValueLists(uint32_t exporterID, InstanceRecord& record);
+    // Makes the bit depth a listed code, preferring `requested` (-1: none in particular).
+    void SnapVideoBitDepth(uint32_t exporterID, int32_t requested);
+    // 0, or 27 when the codec is not in the catalogue.
+    int32_t UpdateCodecDependentLists(uint32_t exporterID, uint32_t codec, InstanceRecord& record);
+    // Sets *rebuildFlag to 1 when the bitrate controls are shown.
+    void UpdateAudioBitrateList(uint32_t exporterID, int32_t* rebuildFlag);
+    // 0, or the first failing host result.
+    int32_t UpdateExportColorSpaceParams(uint32_t exporterID, uint32_t codec);
+    // The colour space ("BT.709", "BT.2020", "BT.2100 HLG" or "BT.2100 PQ") whose entry the
+    // stored export colour space is in the list offered now; empty when it is in none.
+    std::string StoredExportColorSpace(uint32_t exporterID) const;
+    // 0, or 28 when a non-zero audio codec is not in the audio catalogue.
+    int32_t UpdateAudioChannelOptions(uint32_t exporterID, uint32_t audioCodec, InstanceRecord& record);
+    void UpdateAudioChannelConfiguration(uint32_t exporterID);
+    void UpdateMonoDiscreteEnabled(uint32_t exporterID);
+    void FitAudioTrackLayoutToChannels(uint32_t exporterID, uint32_t limit);
+    static void MakeChannelLayout(int32_t channelCount, int32_t channelLayout,
+                                  std::vector<qelmediatypes::AudioChannelDescription>& out);
+    void UpdateParamStates(uint32_t exporterID, bool rebuild);
+    void CacheAspectAndFrameRateLists(uint32_t exporterID);
+    void FillVideoCodecList(uint32_t exporterID);
+    void FillAudioCodecList(uint32_t exporterID);
+
+    // Steps of the DNx, H.26x and VR parameter helpers, built with those helpers: until then
+    // each does nothing and answers 0.
+    int32_t DNxAddParams(uint32_t exporterID);
+    int32_t DNxSetParamNames(uint32_t exporterID);
+    int32_t DNxPostProcessParams(uint32_t exporterID, bool isDNx, bool updateVisibility);
+    int32_t H26xAddParams(uint32_t exporterID);
+    int32_t H26xPostProcessParams(uint32_t exporterID, bool matchSource);
+    int32_t H26xSetBitrateEncodingList(uint32_t exporterID);
+    int32_t H26xSetExportColorSpaceList(uint32_t exporterID);
+    int32_t H26xUpdateParamEnableStates(uint32_t exporterID);
+    int32_t VRAddParams(uint32_t exporterID);
+    int32_t VRPostProcessParams(uint32_t exporterID);
+    int32_t VRSetParamHidden(uint32_t exporterID, bool hidden);
 
     // The sample writer (WriteQueuedVideoFrames takes the queue's frames in index order).
     zpResult WriteVideoSample(QT::QTWriter& writer, uint64_t track, uint8_t* data, uint64_t size, int64_t duration,

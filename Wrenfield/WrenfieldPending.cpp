@@ -6,12 +6,23 @@
 
 namespace Wrenfield {
 
-zpResult Wrenfield::GenerateDefaultParams(zpStdParams*, void*) { return kZpResultUnsupported; }
-zpResult Wrenfield::PostProcessParams(zpStdParams*, void*) { return kZpResultUnsupported; }
 zpResult Wrenfield::ValidateParamChanged(zpStdParams*, void*) { return kZpResultUnsupported; }
 zpResult Wrenfield::GetParamSummary(zpStdParams*, void*) { return kZpResultUnsupported; }
 zpResult Wrenfield::QueryVideoBitrate(zpStdParams*, void*) { return kZpResultUnsupported; }
 void Wrenfield::ReleaseVideoSegments() {}
+
+// Steps of the DNx, H.26x and VR parameter helpers, built with those helpers.
+int32_t Wrenfield::DNxAddParams(uint32_t) { return 0; }
+int32_t Wrenfield::DNxSetParamNames(uint32_t) { return 0; }
+int32_t Wrenfield::DNxPostProcessParams(uint32_t, bool, bool) { return 0; }
+int32_t Wrenfield::H26xAddParams(uint32_t) { return 0; }
+int32_t Wrenfield::H26xPostProcessParams(uint32_t, bool) { return 0; }
+int32_t Wrenfield::H26xSetBitrateEncodingList(uint32_t) { return 0; }
+int32_t Wrenfield::H26xSetExportColorSpaceList(uint32_t) { return 0; }
+int32_t Wrenfield::H26xUpdateParamEnableStates(uint32_t) { return 0; }
+int32_t Wrenfield::VRAddParams(uint32_t) { return 0; }
+int32_t Wrenfield::VRPostProcessParams(uint32_t) { return 0; }
+int32_t Wrenfield::VRSetParamHidden(uint32_t, bool) { return 0; }
 
 // Steps of the export run whose own parts come later: each does nothing and answers 0.
 uint32_t Wrenfield::SetUpH26xEncoder() { return 0; }

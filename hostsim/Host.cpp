@@ -1,6 +1,7 @@
 #include "Host.h"
 
 #include "Suites.h"
+#include "sdk/ExportAudioParamSuite.h"
 
 #include <cstring>
 #include <stdexcept>
@@ -26,6 +27,10 @@ zpBasicSuite* GetBasicSuite() { return Host::Current()->BasicSuite(); }
 Host::Host() : mPrevious(sCurrent) {
     sCurrent = this;
     SetInterfaceVersion(kDefaultInterfaceVersion);
+    // What the export information tells of the source before a test says otherwise: a stereo
+    // source (query 8) and room for 32 output channels (query 21).
+    mExport.exportInfo[8] = kZpAudioChannelType_Stereo;
+    mExport.exportInfo[21] = kZpMaxAudioTrackChannels;
     const zpGetBasicSuiteFunc f = GetBasicSuite;
     std::memcpy(reinterpret_cast<unsigned char*>(&mStdParams) + offsetof(zpStdParams, getBasicSuite),
                 &f, sizeof f);
@@ -51,6 +56,21 @@ void Host::SetSuiteFault(const std::string& name, SuiteFault fault) {
 std::vector<Acquisition> Host::Acquisitions() const {
     std::lock_guard lock(mMutex);
     return mAcquisitions;
+}
+
+std::vector<SuiteCall> Host::SuiteCalls() const {
+    std::lock_guard lock(mMutex);
+    return mSuiteCalls;
+}
+
+void Host::ClearSuiteCalls() {
+    std::lock_guard lock(mMutex);
+    mSuiteCalls.clear();
+}
+
+void Host::RecordSuiteCall(SuiteCall call) {
+    std::lock_guard lock(mMutex);
+    mSuiteCalls.push_back(std::move(call));
 }
 
 void Host::ClearAcquisitions() {

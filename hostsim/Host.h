@@ -30,6 +30,13 @@ enum class SuiteFault {
     ThrowUnknown,  // throws an int
 };
 
+// One call of a host suite that the store does not keep (standard parameters, audio tracks).
+struct SuiteCall {
+    std::string suite;
+    int32_t slot = 0;
+    std::vector<int32_t> arguments;  // after the exporter id
+};
+
 class Host {
 public:
     static constexpr zpResult kSuiteMissingResult = static_cast<zpResult>(0x80000001u);
@@ -79,6 +86,19 @@ public:
     // The host's side of exports: output file, renderers, source, messages.
     ExportHost& Export() { return mExport; }
 
+    // Calls of the Export Standard Param and Export Audio Param suites, oldest first.
+    std::vector<SuiteCall> SuiteCalls() const;
+    void ClearSuiteCalls();
+    void RecordSuiteCall(SuiteCall call);
+
+    // What the Export Audio Param suite answers to a track-layout write (slot 7) other than success.
+    void SetAudioTrackWriteResult(zpResult result) { mAudioTrackWriteResult = result; }
+    zpResult AudioTrackWriteResult() const { return mAudioTrackWriteResult; }
+
+    // The colour spaces its colour management names (Color Management slot 6), by the name
+    // the plug-in asks with; a name not here fails.
+    std::map<std::string, std::u16string>& ColorSpaceNames() { return mColorSpaceNames; }
+
     // Called by the suite functions.
     zpResult AcquireSuite(const char* name, int32_t version, const void** suite);
 
@@ -93,6 +113,12 @@ private:
     int64_t mTicksPerSecond = 254016000000;
     std::vector<std::unique_ptr<std::u16string>> mStrings;
     ExportHost mExport;
+    std::vector<SuiteCall> mSuiteCalls;
+    zpResult mAudioTrackWriteResult = 0;
+    std::map<std::string, std::u16string> mColorSpaceNames{{"BT.709", u"Rec. 709"},
+                                                           {"BT.2020", u"Rec. 2020"},
+                                                           {"BT.2100 HLG", u"Rec. 2100 HLG"},
+                                                           {"BT.2100 PQ", u"Rec. 2100 PQ"}};
     Host* mPrevious = nullptr;
 };
 

@@ -14,11 +14,11 @@ ParamValueRecord ZeroRecord() {
     return r;
 }
 
+// A new value in a stored record: the value field is replaced whole, the rest is kept.
 template <class T>
-ParamValueRecord RecordWith(T value) {
-    ParamValueRecord r = ZeroRecord();
+void SetValue(ParamValueRecord& r, T value) {
+    std::memset(r.value, 0, sizeof r.value);
     std::memcpy(r.value, &value, sizeof value);
-    return r;
 }
 
 }  // namespace
@@ -55,21 +55,21 @@ void ParamStore::SetType(const std::string& identifier, int32_t type) {
 void ParamStore::SetInt(const std::string& identifier, int32_t value) {
     std::lock_guard lock(mMutex);
     StoredParam& p = Entry(identifier);
-    p.record = RecordWith(value);
+    SetValue(p.record, value);
     if (p.type == 0) p.type = kParamTypeInt;
 }
 
 void ParamStore::SetInt64(const std::string& identifier, int64_t value) {
     std::lock_guard lock(mMutex);
     StoredParam& p = Entry(identifier);
-    p.record = RecordWith(value);
-    p.type = kParamTypeInt64;
+    SetValue(p.record, value);
+    if (p.type != kParamTypeTime) p.type = kParamTypeInt64;
 }
 
 void ParamStore::SetDouble(const std::string& identifier, double value) {
     std::lock_guard lock(mMutex);
     StoredParam& p = Entry(identifier);
-    p.record = RecordWith(value);
+    SetValue(p.record, value);
     p.type = kParamTypeFloat;
 }
 
@@ -81,6 +81,13 @@ void ParamStore::SetArbData(const std::string& identifier, std::vector<uint8_t> 
 void ParamStore::AddGroup(const std::string& identifier) {
     std::lock_guard lock(mMutex);
     Entry(identifier).isGroup = true;
+}
+
+bool ParamStore::Define(const std::string& identifier, const StoredParam& param) {
+    std::lock_guard lock(mMutex);
+    if (mParams.count(identifier)) return false;
+    Entry(identifier) = param;
+    return true;
 }
 
 void ParamStore::Remove(const std::string& identifier) {

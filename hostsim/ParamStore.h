@@ -46,7 +46,9 @@ public:
     uint32_t ExporterID() const;
     void SetExporterID(uint32_t id);
 
-    // The test's side: set up and inspect parameters directly, without recording calls.
+    // The test's side: set up and inspect parameters directly, without recording calls. The
+    // value setters change only the value, as the user does in the dialog: the record's range
+    // and flags stay as they are.
     void Set(const std::string& identifier, const ParamValueRecord& record);
     void SetType(const std::string& identifier, int32_t type);
     void SetInt(const std::string& identifier, int32_t value);
@@ -54,6 +56,9 @@ public:
     void SetDouble(const std::string& identifier, double value);
     void SetArbData(const std::string& identifier, std::vector<uint8_t> bytes);
     void AddGroup(const std::string& identifier);
+    // The host's own parameters and groups: added with everything they hold unless the store
+    // already has the identifier (a stored setting stays as it is). True when added.
+    bool Define(const std::string& identifier, const StoredParam& param);
     void Remove(const std::string& identifier);
     std::optional<StoredParam> Find(const std::string& identifier) const;
     // Identifiers in the order they were added.

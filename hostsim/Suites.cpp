@@ -2,6 +2,7 @@
 
 #include "ExportHost.h"
 #include "Host.h"
+#include "StandardParams.h"
 #include "Quillet/VideoFrame.h"
 #include "Quillet/Vixel.h"
 #include "sdk/AcceleratedRenderInvocationSuite.h"
@@ -155,6 +156,24 @@ const zpExportParamSuite sExportParamSuite = [] {
     return s;
 }();
 
+// Export Standard Param suite: the host's own parameters, added to the store.
+zpResult AddStandardParams(uint32_t id, int32_t set) {
+    H().RecordSuiteCall({kExportStdParamSuiteName, 0, {set}});
+    if (id != P().ExporterID()) return kZpResultError;
+    return hostsim::AddStandardParams(P(), set) ? kZpResultSuccess : kZpResultError;
+}
+zpResult SetSourceChannelType(uint32_t, int32_t channelType) {
+    H().RecordSuiteCall({kExportStdParamSuiteName, 1, {channelType}});
+    return kZpResultSuccess;
+}
+
+const zpExportStdParamSuite sExportStdParamSuite = [] {
+    zpExportStdParamSuite s{};
+    s.AddStandardParams = AddStandardParams;
+    s.SetSourceChannelType = SetSourceChannelType;
+    return s;
+}();
+
 const zpTimeSuite sTimeSuite = [] {
     zpTimeSuite s{};
     s.GetTicksPerSecond = GetTicksPerSecond;
@@ -221,7 +240,6 @@ const zpExportFileSuite sExportFileSuite{};
 const zpMemoryManagerSuite sMemoryManagerSuite{};
 const zpSequenceAudioSuite sSequenceAudioSuite{};
 const zpExportProgressSuite sExportProgressSuite{};
-const zpExportStdParamSuite sExportStdParamSuite{};
 const zpVixelCreator2Suite sVixelCreator2Suite{};
 const zpExportSourceUtilitiesSuite sExportSourceUtilitiesSuite{};
 const zpExporterUtilitySuite sExporterUtilitySuite{};
@@ -258,6 +276,7 @@ const SuiteEntry sSuites[] = {
 }  // namespace
 
 const void* FindSuiteTable(const std::string& name, int32_t version) {
+    if (const void* table = FindColorManagementSuiteTable(name, version)) return table;
     if (const void* table = FindExportSuiteTable(name, version)) return table;
     if (const void* table = FindProgressSuiteTable(name, version)) return table;
     if (const void* table = FindAudioParamSuiteTable(name, version)) return table;

@@ -2,6 +2,7 @@
 // start-up, instance, default parameters, post-processing, the user's changes, summary, export
 // and the instance's end. The host renders a moving test pattern.
 #include "CodecFormats.h"
+#include "DialogPrint.h"
 #include "Host.h"
 #include "PluginModule.h"
 #include "ParamStore.h"
@@ -75,6 +76,7 @@ struct Options {
     std::string channels = "stereo";
     std::string sampleType = "16";
     bool listCodecs = false;
+    bool listParams = false;
     bool quiet = false;
     int32_t hostFrameCache = 0;
     bool hostStats = false;
@@ -607,7 +609,7 @@ Settings ReadSettings(const Options& o) {
     for (const std::string& c : o.captions) captions.push_back(ReadCaption(c, frameDuration, s.frames));
     s.captions = CaptionsOf(std::move(captions), frameDuration);
 
-    if (!o.listCodecs) s.output = OutputPathOf(o.output);
+    if (!o.listCodecs && !o.listParams) s.output = OutputPathOf(o.output);
     return s;
 }
 
@@ -740,15 +742,12 @@ int Run(const Options& o) {
 
     const std::optional<hostsim::StoredParam> codecList = params.Find("CRVNVideoCodec");
     if (o.listCodecs) {
-        if (!codecList || codecList->list.empty()) {
-            std::printf("the plug-in publishes no codec list yet; give a four-character code with --codec\n");
-        } else {
-            for (const auto& [value, name] : codecList->list) {
-                int32_t code = 0;
-                std::memcpy(&code, value.bytes, sizeof code);
-                std::printf("%s  %s\n", CodeText(uint32_t(code)).c_str(), qelcore::string::UTF16ToStd8String(name).c_str());
-            }
-        }
+        if (!hostsim::PrintCodecList(params, stdout))
+            std::printf("the plug-in publishes no codec list; give a four-character code with --codec\n");
+        return 0;
+    }
+    if (o.listParams) {
+        hostsim::PrintDialog(params, stdout);
         return 0;
     }
 
@@ -801,6 +800,7 @@ int main(int argc, char** argv) {
     app.add_option("--sample-type", o.sampleType, "audio samples: 8, 16, 24, 32 or float")->capture_default_str();
     app.add_option("--param", o.params, "any export parameter, ID=VALUE (repeatable)");
     app.add_flag("--list-codecs", o.listCodecs, "list the codecs the plug-in offers");
+    app.add_flag("--list-params", o.listParams, "print the export dialog the plug-in publishes (groups, parameters, values, lists)");
     app.add_flag("-q,--quiet", o.quiet, "no progress display (it is drawn only when standard error is a terminal)");
     app.add_option("--host-frame-cache", o.hostFrameCache,
                    "the host draws a loop of N distinct frames once per pixel format and serves copies (0: draw every frame)")

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace qelmediatypes {
@@ -50,6 +51,12 @@ AudioChannelLayout CreateSmpteDtvChannelLayout();
 
 // True when every channel of a non-empty layout has a speaker position.
 bool HasChannelLabeling(const AudioChannelLayout& layout);
+
+// The display text of one channel: its name ("Left Surround"), or its short name ("Ls") when
+// abbreviated; label 0, a channel without a speaker position, is "Unlabeled" ("U").
+std::u16string AudioChannelLabelDescription(AudioChannelDescription label, bool abbreviated);
+// The display text of a layout: its channels' short names joined by blanks ("L R C LFE Ls Rs").
+std::u16string AudioChannelLayoutDescription(const AudioChannelLayout& layout);
 
 // For each channel of `to`, the index in `from` of the channel with the same description; a
 // channel that `from` lacks keeps its own index.

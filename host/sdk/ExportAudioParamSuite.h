@@ -43,12 +43,21 @@ struct zpExportAudioParamSuite {
     zpResult (*GetNumAudioTracks)(uint32_t exporterID, int32_t* trackCount);
     void* unused1;
     void* unused2;
-    void* unused3;
-    void* unused4;
-    void* unused5;
+    // Slots 3 and 5: the host's channel limit; what the host does with it is its own.
+    zpResult (*SetChannelLimit)(uint32_t exporterID, int32_t channelLimit);
+    // Slot 4: the number of output tracks to keep.
+    zpResult (*KeepAudioTracks)(uint32_t exporterID, int32_t trackCount);
+    zpResult (*ApplyChannelLimit)(uint32_t exporterID, int32_t channelLimit);
     // Slot 6: the layout of output track `trackIndex`. `channelCount` comes in as the room in
     // `labels` and goes out as the track's number of channels; a track with more channels
     // than the room is not read.
     zpResult (*GetAudioTrackLayout)(uint32_t exporterID, int32_t trackIndex, int32_t* channelCount,
                                     int32_t* labels);
+    // Slot 7: writes the layout of output track `trackIndex`.
+    zpResult (*SetAudioTrackLayout)(uint32_t exporterID, int32_t trackIndex, int32_t channelCount,
+                                    const int32_t* labels);
+    // Slot 8: (exporter id, 0, 0, a scratch buffer of kAudioParamScratchBytes); the host's own.
+    zpResult (*PrepareAudioTracks)(uint32_t exporterID, int32_t zero1, int32_t zero2, void* scratch);
 };
+
+inline constexpr int32_t kAudioParamScratchBytes = 4096;

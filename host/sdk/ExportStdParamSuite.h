@@ -9,5 +9,9 @@ inline constexpr int32_t kExportStdParamSuiteVersion = 1;
 
 // Slot N is member N; slots are added as the plug-in's callers need them.
 struct zpExportStdParamSuite {
-    void* unused0;
+    // Slot 0: adds one set of the host's standard parameters (0 video, 1 and 11 audio, 4 the
+    // H.26x bitrate parameters).
+    zpResult (*AddStandardParams)(uint32_t exporterID, int32_t set);
+    // Slot 1: the source's audio channel type; what it changes is the host's.
+    zpResult (*SetSourceChannelType)(uint32_t exporterID, int32_t channelType);
 };

@@ -52,6 +52,23 @@ TEST_F(WrenexportTest, TheDefaultIsProRes422HQ) {
     EXPECT_EQ(scrivel_test::DecodeErrors(path), "");
 }
 
+// The lists are the ones the plug-in published in its dialog, and a codec's name there names it.
+TEST_F(WrenexportTest, ListsShowTheDialogAndCodecNamesChooseACodec) {
+    const auto codecs = Run("--list-codecs");
+    ASSERT_EQ(codecs.status, 0) << codecs.out;
+    EXPECT_NE(codecs.out.find("v210  Uncompressed YUV 10 bit 4:2:2\n"), std::string::npos) << codecs.out;
+    EXPECT_NE(codecs.out.find("AVdn  DNxHR/DNxHD\n"), std::string::npos) << codecs.out;
+    const auto dialog = Run("--list-params");
+    ASSERT_EQ(dialog.status, 0) << dialog.out;
+    for (const char* shown : {"[Video] CRVNVideoTabGroup", "Video Codec (CRVNVideoCodec) int", "'apch': Apple ProRes 422 HQ",
+                              "(CRVNAudioTrackLayout)", "[Audio]"})
+        EXPECT_NE(dialog.out.find(shown), std::string::npos) << shown;
+    const std::string path = PathOf("named.mov");
+    const auto r = Run("-o '" + path + "' -s 64x64 -d 0.2 -c 'Uncompressed YUV 10 bit 4:2:2'");
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(scrivel_test::StreamValue(scrivel_test::ProbeMovie(path), 0, "codec_tag_string"), "v210");
+}
+
 TEST_F(WrenexportTest, BadArgumentsAndUnwritablePathsGiveOneLineAndNoMovie) {
     const std::string path = PathOf("never.mov");
     const std::string cases[] = {

@@ -97,6 +97,33 @@ TEST_F(UncompressedExportTest, ACancelledExportStillLeavesAPlayableMovie) {
     EXPECT_EQ(scrivel_test::DecodeErrors(path), "");
 }
 
+TEST_F(UncompressedExportTest, AnExportAfterTheDialogWritesWhatTheUserChose) {
+    // The dialog publishes its parameters (Animation by default); the user's choices then
+    // written into the host's store are what the export writes.
+    struct Case {
+        const char code[5];
+        uint32_t width, height;
+        int32_t parN, parD;
+    };
+    for (const Case& c : {Case{"v210", kWidth, kHeight, 0, 0}, Case{"dvcp", 720, 576, 768, 702}}) {
+        SCOPED_TRACE(c.code);
+        hostsim::Host host;
+        hostsim::PluginModule plugin(WRENFIELD_KMX_PATH);
+        const std::string path = PathOf(std::string(c.code, 4) + "-dialog.mov");
+        moduletest::VideoExport v{FourCC(c.code), c.width, c.height, kFrame25, 3};
+        v.aspectNumerator = c.parN;
+        v.aspectDenominator = c.parD;
+        v.throughDialog = true;
+        ASSERT_EQ(moduletest::ExportVideo(host, plugin, v, path), 0);
+        ASSERT_TRUE(host.Params().Find("CRVNKeyframeEvery")) << "the dialog was published";
+        const scrivel_test::Probe probe = scrivel_test::ProbeMovie(path);
+        EXPECT_EQ(scrivel_test::StreamValue(probe, 0, "codec_tag_string"), std::string(c.code));
+        EXPECT_EQ(scrivel_test::StreamValue(probe, 0, "width"), std::to_string(c.width));
+        EXPECT_EQ(scrivel_test::StreamValue(probe, 0, "nb_frames"), "3");
+        EXPECT_EQ(scrivel_test::DecodeErrors(path), "");
+    }
+}
+
 struct DVCase {
     const char code[5];
     uint32_t width, height;

@@ -50,11 +50,12 @@ struct SelectorCase {
     bool object;  // an exporter object was made and its 16 suites acquired
 };
 
-// Handlers built later (parameters, summary, bitrate) answer -100; an export of a zeroed request
-// has nothing to export (6); colour information of a codec without an answer is -100.
+// Handlers built later (parameter changes, summary, bitrate) answer -100; the default and
+// post-processing selectors refuse a record without an instance record (3); an export of a
+// zeroed request has nothing to export (6); colour information of a codec without an answer is -100.
 const SelectorCase kSelectorCases[] = {
-    {-1, -100, false},  {0, 0, false},    {1, 0, false},    {2, 0, true},      {3, -100, true},
-    {4, -100, true},    {5, -100, true},  {6, -100, true},  {7, -100, true},   {8, 0, true},
+    {-1, -100, false},  {0, 0, false},    {1, 0, false},    {2, 0, true},      {3, 3, true},
+    {4, 3, true},       {5, -100, true},  {6, -100, true},  {7, -100, true},   {8, 0, true},
     {9, 6, true},       {10, -100, true}, {11, -100, true}, {12, -100, true},  {13, -100, true},
     {14, -100, false},  {15, 0, false},   {16, -100, true}, {17, 6, true},  {18, -100, false},
     {INT_MAX, -100, false}, {INT_MIN, -100, false},

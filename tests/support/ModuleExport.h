@@ -10,6 +10,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace moduletest {
 
@@ -20,13 +21,36 @@ struct VideoExport {
     int32_t frames = 1;
     int32_t bitDepth = -1;                // -1: not stored
     int32_t aspectNumerator = 0, aspectDenominator = 0;  // 0: not stored
+    bool throughDialog = false;  // the instance's dialog is opened first (selectors 2, 3 and 4)
 };
+
+// The parameter selectors' record: exporter id, then the instance record's pointer (at 4).
+inline std::vector<unsigned char> ParamSelectorRecord(uint32_t exporterID, void* instanceData) {
+    std::vector<unsigned char> record(0x120, 0);
+    std::memcpy(record.data(), &exporterID, 4);
+    std::memcpy(record.data() + 4, &instanceData, sizeof instanceData);
+    return record;
+}
+
+// Opens the export dialog of a new instance as a host does: the instance, the default
+// parameters, their post-processing. The instance's record; end it with selector 8.
+inline zpInstanceSelectorRecord OpenDialog(hostsim::Host& host, const hostsim::PluginModule& plugin) {
+    zpInstanceSelectorRecord instance{};
+    instance.exporterID = host.ExporterID();
+    plugin.Call(host, 2, &instance);
+    std::vector<unsigned char> record = ParamSelectorRecord(instance.exporterID, instance.instanceData);
+    plugin.Call(host, 3, record.data());
+    plugin.Call(host, 4, record.data());
+    return instance;
+}
 
 // The export's result; the host keeps what happened (renderers, frame buffers, messages).
 inline zpResult ExportVideo(hostsim::Host& host, const hostsim::PluginModule& plugin, const VideoExport& v,
                             const std::string& path) {
     zpExporterInfoRecord info{};
     if (const zpResult r = plugin.Call(host, 0, &info); r != 0) return r;
+    zpInstanceSelectorRecord instance{};
+    if (v.throughDialog) instance = OpenDialog(host, plugin);
     hostsim::ParamStore& params = host.Params();
     params.SetInt("CRVNVideoCodec", int32_t(v.codec));
     params.SetInt("CRVNVideoWidth", int32_t(v.width));
@@ -45,7 +69,9 @@ inline zpResult ExportVideo(hostsim::Host& host, const hostsim::PluginModule& pl
     request.exportVideo = 1;
     request.endTime = v.frames * v.frameDuration;
     request.fileReference = hostsim::ExportHost::kFileReference;
-    return plugin.Call(host, 9, &request);
+    const zpResult result = plugin.Call(host, 9, &request);
+    if (v.throughDialog) plugin.Call(host, 8, &instance);
+    return result;
 }
 
 }  // namespace moduletest

@@ -1,0 +1,53 @@
+#include "DialogParams.h"
+
+#include "qelcore/Localizer.h"
+
+namespace Wrenfield {
+
+std::u16string Localized(const char* key) { return qelcore::config::Localizer::Get().Localize(key ? key : ""); }
+
+void DialogParamHelper::WriteZeroRecord(const char* identifier, int32_t value) const {
+    ParamValueRecord record;
+    std::memset(&record, 0, sizeof record);
+    SetParamFieldValue(record.value, value);
+    Write(identifier, record, 0);
+}
+
+zpResult DialogParamHelper::ClearList(const char* identifier) const {
+    if (!mParamSuite || !mParamSuite->ClearConstrainedValues) return kZpResultError;
+    return mParamSuite->ClearConstrainedValues(mExporterID, 0, identifier);
+}
+
+zpResult DialogParamHelper::AddEntry(const char* identifier, const ParamValueField& value,
+                                     const std::u16string& name) const {
+    if (!mParamSuite || !mParamSuite->AddConstrainedValuePair) return kZpResultError;
+    return mParamSuite->AddConstrainedValuePair(mExporterID, 0, identifier, &value, name.c_str());
+}
+
+zpResult DialogParamHelper::AddIntEntry(const char* identifier, int32_t value, const std::u16string& name) const {
+    return AddEntry(identifier, FieldOf(value), name);
+}
+
+int32_t DialogParamHelper::ListCount(const char* identifier) const {
+    if (!mParamSuite || !mParamSuite->GetConstrainedListCount) return 0;
+    return mParamSuite->GetConstrainedListCount(mExporterID, 0, identifier);
+}
+
+std::vector<ParamValueField> DialogParamHelper::ListFields(const char* identifier) const {
+    std::vector<ParamValueField> fields;
+    const int32_t count = ListCount(identifier);
+    for (int32_t i = 0; i < count && mParamSuite->GetConstrainedValue; ++i) {
+        ParamValueField field{};
+        mParamSuite->GetConstrainedValue(mExporterID, 0, identifier, i, &field);
+        fields.push_back(field);
+    }
+    return fields;
+}
+
+std::vector<int32_t> DialogParamHelper::IntList(const char* identifier) const {
+    std::vector<int32_t> values;
+    for (const ParamValueField& field : ListFields(identifier)) values.push_back(ParamFieldValue<int32_t>(field.bytes));
+    return values;
+}
+
+}  // namespace Wrenfield

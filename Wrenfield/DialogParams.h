@@ -1,0 +1,43 @@
+// Small pieces shared by the export dialog's code: value lists, records and localised texts.
+#pragma once
+
+#include "ParamSuiteHelper.h"
+#include "ParamUtils.h"
+
+#include <string>
+#include <vector>
+
+namespace Wrenfield {
+
+// The parameter-helper operations on the exporter object's suite.
+class DialogParamHelper : public ParamSuiteHelper {
+public:
+    DialogParamHelper(uint32_t exporterID, const zpExportParamSuite* paramSuite)
+        : ParamSuiteHelper(exporterID, paramSuite) {}
+    using ParamSuiteHelper::Read;
+    using ParamSuiteHelper::Write;
+
+    int32_t ReadInt(const char* identifier) const { return ParamFieldValue<int32_t>(Read(identifier, 0).value); }
+    // Writes a record that is zero in every field but the 32-bit value.
+    void WriteZeroRecord(const char* identifier, int32_t value) const;
+    zpResult ClearList(const char* identifier) const;
+    zpResult AddEntry(const char* identifier, const ParamValueField& value, const std::u16string& name) const;
+    zpResult AddIntEntry(const char* identifier, int32_t value, const std::u16string& name) const;
+    int32_t ListCount(const char* identifier) const;
+    // The entries' value fields, and their values as 32-bit integers, in list order.
+    std::vector<ParamValueField> ListFields(const char* identifier) const;
+    std::vector<int32_t> IntList(const char* identifier) const;
+    const zpExportParamSuite* Suite() const { return mParamSuite; }
+    uint32_t ExporterID() const { return mExporterID; }
+};
+
+std::u16string Localized(const char* key);
+
+template <class T>
+ParamValueField FieldOf(T value) {
+    ParamValueField field{};
+    std::memcpy(field.bytes, &value, sizeof value);
+    return field;
+}
+
+}  // namespace Wrenfield

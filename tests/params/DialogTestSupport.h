@@ -1,0 +1,84 @@
+// An exporter object on a simulated host whose standard parameters exist, for the export
+// dialog's tests; the parameter selectors' record with its instance record.
+#pragma once
+
+#include "Host.h"
+#include "KMX/KMX.h"
+#include "ParamStates.h"
+#include "StandardParams.h"
+#include "Wrenfield.h"
+#include "ZpSuiteCache.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace dialogtest {
+
+template <class T>
+T FieldAs(const uint8_t* bytes) {
+    T v;
+    std::memcpy(&v, bytes, sizeof v);
+    return v;
+}
+
+inline std::vector<int32_t> IntList(const hostsim::StoredParam& p) {
+    std::vector<int32_t> values;
+    for (const auto& entry : p.list) values.push_back(FieldAs<int32_t>(entry.first.bytes));
+    return values;
+}
+
+class Dialog {
+public:
+    explicit Dialog(int32_t applicationType = 0) {
+        KMX::SetApplicationType(applicationType);
+        Wrenfield::testing::ResetHostListCaches();
+        SetBasicSuite(host.BasicSuite());
+        if (Wrenfield::sVideoCodecCatalogue.empty()) Wrenfield::BuildVideoCodecList(Wrenfield::sVideoCodecCatalogue);
+        object = Wrenfield::Wrenfield::Reference(new Wrenfield::Wrenfield);
+        object->AcquireSuites(host.StdParams());
+        const uint32_t id = host.ExporterID();
+        std::memcpy(record.data(), &id, 4);
+        Wrenfield::InstanceRecord* p = &instance;
+        std::memcpy(record.data() + 4, &p, sizeof p);
+    }
+    ~Dialog() {
+        KMX::SetApplicationType(0);
+        Wrenfield::testing::ResetHostListCaches();
+    }
+    Dialog(const Dialog&) = delete;
+    Dialog& operator=(const Dialog&) = delete;
+
+    // The host's standard parameters, as its suite adds them at the default parameters.
+    void AddStandardParams() {
+        hostsim::AddStandardParams(host.Params(), hostsim::kStandardVideoSet);
+        hostsim::AddStandardParams(host.Params(), hostsim::kStandardAudioSet);
+    }
+    zpResult DefaultParams() { return object->GenerateDefaultParams(host.StdParams(), record.data()); }
+    zpResult PostProcess(int32_t rebuild = 1) {
+        std::memcpy(record.data() + 0x14, &rebuild, 4);
+        return object->PostProcessParams(host.StdParams(), record.data());
+    }
+
+    hostsim::ParamStore& Params() { return host.Params(); }
+    uint32_t ID() const { return host.ExporterID(); }
+    hostsim::StoredParam Get(const std::string& id) {
+        const auto p = host.Params().Find(id);
+        return p ? *p : hostsim::StoredParam{};
+    }
+    int32_t Int(const std::string& id) { return FieldAs<int32_t>(Get(id).record.value); }
+    std::vector<int32_t> List(const std::string& id) { return IntList(Get(id)); }
+    // Sets the 32-bit value and keeps everything else of the record.
+    void SetInt(const std::string& id, int32_t v) {
+        hostsim::StoredParam p = Get(id);
+        std::memcpy(p.record.value, &v, 4);
+        host.Params().Set(id, p.record);
+    }
+
+    hostsim::Host host;
+    Wrenfield::Wrenfield::Reference object;
+    Wrenfield::InstanceRecord instance;
+    std::vector<unsigned char> record = std::vector<unsigned char>(0x120, 0);
+};
+
+}  // namespace dialogtest
