@@ -168,6 +168,9 @@ void Wrenfield::UpdateParamStates(uint32_t exporterID, bool rebuild) {
     VideoCodecItem item;
     GetCurrentVideoCodecItem(exporterID, item);
     const bool isDNx = CodecFourCCsMatch(item.code, FourCC("AVdn"));
+    // For DNx output the helper constrains frame size, rates and pixel aspect to the chosen
+    // compression: its lists stay, and what it disabled stays disabled.
+    const bool dnxConstrains = isDNx && Pallant::CodecFactory::IsCompressorAvailable(FourCC("dnhd"));
     if (Pallant::CodecFactory::IsCompressorAvailable(FourCC("dnhd"))) DNxPostProcessParams(exporterID, isDNx, true);
 
     ParamValueRecord audioCodec = params.Read("CRVNAudioCodec", 0);
@@ -184,7 +187,7 @@ void Wrenfield::UpdateParamStates(uint32_t exporterID, bool rebuild) {
     const int32_t heightLimit = KMX::GetApplicationType() == 1 ? 30000 : 8192;
     auto fitSize = [&](const char* identifier, uint32_t minimum, uint32_t maximum, int32_t noMaximum) {
         ParamValueRecord r = params.Read(identifier, 0);
-        r.disabled = 0;
+        if (!dnxConstrains) r.disabled = 0;
         if (fixed) {
             SetParamFieldValue(r.value, int32_t(minimum));
             r.disabled = 1;
@@ -208,7 +211,7 @@ void Wrenfield::UpdateParamStates(uint32_t exporterID, bool rebuild) {
     }
 
     // Frame rates.
-    {
+    if (!dnxConstrains) {
         ParamValueRecord r = params.Read("CRVNVideoFPS", 0);
         r.disabled = item.frameDurations.size() == 1 ? 1 : 0;
         std::vector<int64_t> current;
@@ -224,7 +227,7 @@ void Wrenfield::UpdateParamStates(uint32_t exporterID, bool rebuild) {
     }
 
     // Pixel aspect ratios.
-    {
+    if (!dnxConstrains) {
         ParamValueRecord r = params.Read("CRVNVideoAspect", 0);
         std::vector<PixelAspectRatio> current;
         for (const ParamValueField& f : params.ListFields("CRVNVideoAspect")) current.push_back(AspectOf(f.bytes));

@@ -132,11 +132,12 @@ public:
     void FillVideoCodecList(uint32_t exporterID);
     void FillAudioCodecList(uint32_t exporterID);
 
-    // Steps of the DNx, H.26x and VR parameter helpers, built with those helpers: until then
-    // each does nothing and answers 0.
+    // The DNx helper's dialog steps (its parameters, their names, post-processing); each answers 0.
     int32_t DNxAddParams(uint32_t exporterID);
     int32_t DNxSetParamNames(uint32_t exporterID);
     int32_t DNxPostProcessParams(uint32_t exporterID, bool isDNx, bool updateVisibility);
+    // Steps of the H.26x and VR parameter helpers, built with those helpers: until then each
+    // does nothing and answers 0.
     int32_t H26xAddParams(uint32_t exporterID);
     int32_t H26xPostProcessParams(uint32_t exporterID, bool matchSource);
     int32_t H26xSetBitrateEncodingList(uint32_t exporterID);

@@ -11,10 +11,7 @@ zpResult Wrenfield::GetParamSummary(zpStdParams*, void*) { return kZpResultUnsup
 zpResult Wrenfield::QueryVideoBitrate(zpStdParams*, void*) { return kZpResultUnsupported; }
 void Wrenfield::ReleaseVideoSegments() {}
 
-// Steps of the DNx, H.26x and VR parameter helpers, built with those helpers.
-int32_t Wrenfield::DNxAddParams(uint32_t) { return 0; }
-int32_t Wrenfield::DNxSetParamNames(uint32_t) { return 0; }
-int32_t Wrenfield::DNxPostProcessParams(uint32_t, bool, bool) { return 0; }
+// Steps of the H.26x and VR parameter helpers, built with those helpers.
 int32_t Wrenfield::H26xAddParams(uint32_t) { return 0; }
 int32_t Wrenfield::H26xPostProcessParams(uint32_t, bool) { return 0; }
 int32_t Wrenfield::H26xSetBitrateEncodingList(uint32_t) { return 0; }

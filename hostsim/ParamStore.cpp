@@ -161,6 +161,8 @@ zpResult ParamStore::AddParam(uint32_t id, uint32_t mg, const char* parent, cons
     p.type = record->type;
     p.flags = record->flags;
     p.record = record->value;
+    // A record may carry its display name (zero-terminated UTF-16).
+    p.name.assign(record->name, std::find(std::begin(record->name), std::end(record->name), u'\0'));
     return mCalls.back().result = kZpResultSuccess;
 }
 

@@ -1,6 +1,7 @@
 // The parameter states the chosen codec sets: frame size, frame-rate and pixel-aspect lists,
 // field type, enabled and hidden flags; the process-wide copies of the host's lists.
 #include "DialogTestSupport.h"
+#include "Pallant/DNxHD.h"
 #include "qelcore/String.h"
 
 #include <gtest/gtest.h>
@@ -244,6 +245,56 @@ TEST_F(ParamStates, TheHostsListsAreCopiedOnceAndAnEmptyCopyKeepsTheHostsList) {
     for (int i = 0; i < 3; ++i) d.object->CacheAspectAndFrameRateLists(d.ID());
     EXPECT_EQ(Wrenfield::testing::CachedFrameRateCount(), rates);
     EXPECT_EQ(Wrenfield::testing::CachedAspectRatioCount(), 0u);
+}
+
+// DNx output: the helper's frame size, rates and pixel aspect stay through the state update,
+// with what it disabled; another codec brings the host's lists back and hides the DNx
+// parameters.
+TEST_F(ParamStates, DNxOutputKeepsTheConstraintsOfItsCompression) {
+    const auto index = [](uint32_t id) { return int32_t(Pallant::GetCompressionInfoForCompressionID(id)->index); };
+    EXPECT_EQ(d.Get("CRVNVideoResolution").parent, "CRVNVideoCodecGroup");
+    EXPECT_EQ(d.Get("CRVNVideoResolution").name, u"Resolution");
+    EXPECT_EQ(d.Get("CRVNDNxHDAlphaType").name, u"Alpha");
+    d.SetInt("CRVNVideoCodec", int32_t(FourCC("AVdn")));
+    d.SetInt("CRVNVideoResolution", index(1251));  // 1280x720p
+    SetFPS(k50);
+    ASSERT_EQ(d.PostProcess(), 0);
+    uint32_t count = 0;
+    Pallant::GetAllCompressionInfos(&count);
+    EXPECT_EQ(d.List("CRVNVideoResolution").size(), count);
+    EXPECT_EQ(d.Get("CRVNVideoResolution").record.hidden, 0);
+    EXPECT_EQ(d.Get("CRVNDNxHDAlphaType").record.hidden, 0);
+    EXPECT_EQ(d.Get("CRVNVideoBitDepth").record.hidden, 1);
+    EXPECT_EQ(d.Int("CRVNVideoWidth"), 1280);
+    EXPECT_EQ(d.Int("CRVNVideoHeight"), 720);
+    EXPECT_EQ(d.Get("CRVNVideoWidth").record.disabled, 1);
+    EXPECT_EQ(d.Get("CRVNVideoHeight").record.disabled, 1);
+    const std::vector<int64_t> rates720{10594584000, k25, k2997, k50, 4237833600};
+    EXPECT_EQ(Durations(), rates720);
+    EXPECT_EQ(FieldAs<int64_t>(d.Get("CRVNVideoFPS").record.value), k50);
+    EXPECT_EQ(Ratios(), (std::vector<std::pair<int32_t, int32_t>>{{1, 1}}));
+    EXPECT_EQ(d.Get("CRVNVideoAspect").record.disabled, 1);
+    EXPECT_EQ(d.List("CRVNVideoFieldType"), std::vector<int32_t>{0});
+    EXPECT_EQ(d.Get("CRVNForceTCTimebase").record.disabled, 0) << "50 frames a second";
+
+    // Nothing chosen: DNxHR HQ, stored by the dialog, with the frame size it takes.
+    d.SetInt("CRVNVideoResolution", 0);
+    d.SetInt("CRVNVideoWidth", 101);
+    ASSERT_EQ(d.PostProcess(), 0);
+    EXPECT_EQ(d.Int("CRVNVideoResolution"), index(1272));
+    ASSERT_EQ(d.PostProcess(), 0);
+    EXPECT_EQ(d.Int("CRVNVideoWidth"), 256);
+    EXPECT_EQ(d.Get("CRVNVideoWidth").record.disabled, 0);
+    EXPECT_EQ(Durations().size(), 8u);
+
+    d.SetInt("CRVNVideoCodec", int32_t(FourCC("apch")));
+    ASSERT_EQ(d.PostProcess(), 0);
+    EXPECT_EQ(d.Get("CRVNVideoResolution").record.hidden, 1);
+    EXPECT_EQ(d.Get("CRVNDNxHDAlphaType").record.hidden, 1);
+    EXPECT_EQ(d.Get("CRVNVideoBitDepth").record.hidden, 0);
+    EXPECT_EQ(Durations(), HostDurations());
+    EXPECT_EQ(Ratios().size(), hostsim::HostPixelAspectRatios().size());
+    EXPECT_EQ(d.Get("CRVNVideoWidth").record.disabled, 0);
 }
 
 }  // namespace
