@@ -746,12 +746,16 @@ int Run(const Options& o) {
             std::printf("the plug-in publishes no codec list; give a four-character code with --codec\n");
         return 0;
     }
+    const uint32_t codec = ResolveCodec(o.codec, codecList);
     if (o.listParams) {
+        // The dialog for the chosen codec and settings, as post-processing leaves it (the DNx
+        // resolution and alpha lists appear for DNx output).
+        StoreSettings(host, o, s, codec, published);
+        plugin->Call(host, 4, paramRecord.data());
         hostsim::PrintDialog(params, stdout);
         return 0;
     }
 
-    const uint32_t codec = ResolveCodec(o.codec, codecList);
     // As the export dialog would, offer a codec only the sizes, rates and field orders it encodes.
     if (const std::string why = hostsim::CodecFormatProblem(codec, s.width, s.height, s.rate.frameDuration, s.fieldType);
         !why.empty())

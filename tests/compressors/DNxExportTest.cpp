@@ -1,16 +1,20 @@
-// Whole DNxHD/DNxHR exports through the loaded module, with the compression stored as the
-// dialog leaves it: the movie ffprobe reads is the compression the parameters choose, and
-// ffmpeg decodes it to the host's test pattern.
+// Whole DNxHD/DNxHR exports, through the loaded module with the compression stored as the
+// dialog leaves it, and through wrenexport with the rates its dialog offers: the movie ffprobe
+// reads is the compression the parameters choose, and ffmpeg decodes it to the host's test
+// pattern.
 #include "CompressorTestSupport.h"
 #include "Pallant/DNxHD.h"
 #include "scrivel/MovieCheck.h"
 #include "support/ModuleExport.h"
 
+#include <map>
 #include <optional>
+#include <sstream>
 
 namespace {
 
-constexpr int64_t k23_976 = 10594584000, k25 = 10160640000, k29_97 = 8475667200, k59_94 = 4237833600;
+constexpr int64_t k23_976 = 10594584000, k24 = 10584000000, k25 = 10160640000, k29_97 = 8475667200;
+constexpr int64_t k48 = 5292000000, k50 = 5080320000, k59_94 = 4237833600, k60 = 4233600000;
 constexpr int32_t kFrames = 2;
 
 int32_t IndexOf(uint32_t id) { return int32_t(Pallant::GetCompressionInfoForCompressionID(id)->index); }
@@ -26,6 +30,17 @@ struct DNxCase {
     const char* pixFmt;
     double minPSNR;
 };
+
+// The PSNR of the first decoded frame against the host's pattern.
+double FirstFramePSNR(const std::string& path, uint32_t width, uint32_t height) {
+    const std::vector<uint8_t> bgra = scrivel_test::DecodeRaw(
+        path, "0:v:0", "-frames:v 1 -vf scale=in_color_matrix=bt709:in_range=tv -f rawvideo -pix_fmt bgra");
+    if (bgra.size() != size_t(width) * height * 4) {
+        ADD_FAILURE() << "decoded " << bgra.size() << " bytes";
+        return 0;
+    }
+    return compressors_test::PatternPSNR(bgra.data(), width, height, 0);
+}
 
 class DNxExportTest : public scrivel_test::MovieTest {
 protected:
@@ -71,6 +86,130 @@ TEST_F(DNxExportTest, EachFamilyIsReadAsItsCompressionAndDecodesToThePattern) {
         {"no compression stored", std::nullopt, 640, 360, 0, k25, "DNXHR HQ", "AVdh", "yuv422p", 40},
     };
     for (const DNxCase& c : cases) Check(c);
+}
+
+// wrenexport as a user runs it: the dialog it lists for a compression offers that
+// compression's rates, and a movie at each of them is that compression.
+struct Compression {
+    uint32_t id;
+    const char* size;
+    const char* fieldOrder;
+    const char* profile;
+    const char* tag;
+    const char* pixFmt;
+    std::vector<int64_t> rates;  // the rates the dialog offers
+    bool exportEachRate;
+};
+
+void PrintTo(const Compression& c, std::ostream* os) { *os << c.id << " " << c.size; }
+
+const std::vector<int64_t> kInterlaced{k25, k29_97};
+const std::vector<int64_t> k720p{k23_976, k25, k29_97, k50, k59_94};
+const std::vector<int64_t> kAll{k23_976, k24, k25, k29_97, k48, k50, k59_94, k60};
+
+// The -r text of a duration.
+const std::map<int64_t, std::string> kRateTexts{{k23_976, "23.976"}, {k24, "24"},    {k25, "25"},
+                                                 {k29_97, "29.97"},   {k48, "48"},    {k50, "50"},
+                                                 {k59_94, "59.94"},   {k60, "60"}};
+const std::map<int64_t, std::string> kFrameRates{{k23_976, "24000/1001"}, {k24, "24/1"},    {k25, "25/1"},
+                                                  {k29_97, "30000/1001"},  {k48, "48/1"},    {k50, "50/1"},
+                                                  {k59_94, "60000/1001"},  {k60, "60/1"}};
+
+class DNxCommandTest : public scrivel_test::MovieTest, public ::testing::WithParamInterface<Compression> {
+protected:
+    static scrivel_test::CommandResult Run(const std::string& arguments) {
+        return scrivel_test::RunCommand(std::string(WRENFIELD_BIN_DIR) + "/wrenexport -q " + arguments);
+    }
+    // The entries listed under a parameter in the printed dialog, as value texts.
+    static std::vector<std::string> Listed(const std::string& dialog, const std::string& parameter) {
+        std::vector<std::string> values;
+        std::istringstream in(dialog);
+        std::string line;
+        bool inside = false;
+        while (std::getline(in, line)) {
+            if (line.find("(" + parameter + ")") != std::string::npos) {
+                inside = true;
+            } else if (inside && line.rfind("        ", 0) == 0) {
+                values.push_back(line.substr(8, line.find(':') - 8));
+            } else if (inside) {
+                break;
+            }
+        }
+        return values;
+    }
+};
+
+TEST_P(DNxCommandTest, TheListedRatesExportAsTheCompression) {
+    const Compression& c = GetParam();
+    const int32_t index = IndexOf(c.id);
+    const std::string chosen = " -c AVdn -s " + std::string(c.size) + " --field-order " + c.fieldOrder +
+                               " --param CRVNVideoResolution=" + std::to_string(index);
+    const auto dialog = Run("--list-params" + chosen);
+    ASSERT_EQ(dialog.status, 0) << dialog.out;
+    EXPECT_NE(dialog.out.find("Resolution (CRVNVideoResolution) int = " + std::to_string(index) + "\n"),
+              std::string::npos);
+    std::vector<std::string> rates;
+    for (int64_t d : c.rates) rates.push_back(std::to_string(d));
+    EXPECT_EQ(Listed(dialog.out, "CRVNVideoFPS"), rates);
+
+    const std::string size(c.size);
+    const uint32_t width = uint32_t(std::stoul(size.substr(0, size.find('x'))));
+    const uint32_t height = uint32_t(std::stoul(size.substr(size.find('x') + 1)));
+    for (const int64_t rate : c.exportEachRate ? c.rates : std::vector<int64_t>{k25}) {
+        SCOPED_TRACE(kRateTexts.at(rate));
+        const std::string path = PathOf("dnx.mov");
+        const auto r = Run("-o '" + path + "' -d 0.05 -r " + kRateTexts.at(rate) + chosen);
+        ASSERT_EQ(r.status, 0) << r.out;
+        const scrivel_test::Probe probe = scrivel_test::ProbeMovie(path);
+        EXPECT_EQ(scrivel_test::StreamValue(probe, 0, "codec_name"), "dnxhd");
+        EXPECT_EQ(scrivel_test::StreamValue(probe, 0, "profile"), c.profile);
+        EXPECT_EQ(scrivel_test::StreamValue(probe, 0, "codec_tag_string"), c.tag);
+        EXPECT_EQ(scrivel_test::StreamValue(probe, 0, "pix_fmt"), c.pixFmt);
+        EXPECT_EQ(scrivel_test::StreamValue(probe, 0, "r_frame_rate"), kFrameRates.at(rate));
+        EXPECT_EQ(scrivel_test::DecodeErrors(path), "");
+        EXPECT_GE(FirstFramePSNR(path, width, height), 40);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    DNxHD, DNxCommandTest,
+    ::testing::Values(Compression{1235, "1920x1080", "progressive", "DNXHD", "AVdn", "yuv422p10le", kAll, true},
+                      Compression{1237, "1920x1080", "progressive", "DNXHD", "AVdn", "yuv422p", kAll, true},
+                      Compression{1238, "1920x1080", "progressive", "DNXHD", "AVdn", "yuv422p", kAll, true},
+                      Compression{1253, "1920x1080", "progressive", "DNXHD", "AVdn", "yuv422p", kAll, true},
+                      Compression{1241, "1920x1080", "upper", "DNXHD", "AVdn", "yuv422p10le", kInterlaced, true},
+                      Compression{1242, "1920x1080", "upper", "DNXHD", "AVdn", "yuv422p", kInterlaced, true},
+                      Compression{1243, "1920x1080", "upper", "DNXHD", "AVdn", "yuv422p", kInterlaced, true},
+                      Compression{1250, "1280x720", "progressive", "DNXHD", "AVdn", "yuv422p10le", k720p, true},
+                      Compression{1251, "1280x720", "progressive", "DNXHD", "AVdn", "yuv422p", k720p, true},
+                      Compression{1252, "1280x720", "progressive", "DNXHD", "AVdn", "yuv422p", k720p, true}));
+
+// Each DNxHR flavour at an HD and a UHD frame.
+std::vector<Compression> DNxHRCompressions() {
+    const struct {
+        uint32_t id;
+        const char* profile;
+        const char* pixFmt;
+    } flavours[] = {{1274, "DNXHR LB", "yuv422p"},      {1273, "DNXHR SQ", "yuv422p"}, {1272, "DNXHR HQ", "yuv422p"},
+                    {1271, "DNXHR HQX", "yuv422p10le"}, {1270, "DNXHR 444", "gbrp10le"}};
+    std::vector<Compression> out;
+    for (const char* size : {"1920x1080", "3840x2160"})
+        for (const auto& f : flavours) out.push_back({f.id, size, "progressive", f.profile, "AVdh", f.pixFmt, kAll, false});
+    return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(DNxHR, DNxCommandTest, ::testing::ValuesIn(DNxHRCompressions()));
+
+// With no compression named, wrenexport writes the one the dialog falls back to.
+TEST_F(DNxExportTest, TheCommandWithNoCompressionNamedWritesDNxHRHQ) {
+    const std::string path = PathOf("plain.mov");
+    const auto r = scrivel_test::RunCommand(std::string(WRENFIELD_BIN_DIR) +
+                                            "/wrenexport -q -c AVdn -s 1920x1080 -r 29.97 -d 0.05 -o '" + path + "'");
+    ASSERT_EQ(r.status, 0) << r.out;
+    const scrivel_test::Probe probe = scrivel_test::ProbeMovie(path);
+    EXPECT_EQ(scrivel_test::StreamValue(probe, 0, "profile"), "DNXHR HQ");
+    EXPECT_EQ(scrivel_test::StreamValue(probe, 0, "codec_tag_string"), "AVdh");
+    EXPECT_GE(FirstFramePSNR(path, 1920, 1080), 40);
 }
 
 }  // namespace
