@@ -82,6 +82,8 @@ TEST_F(DNxExportTest, EachFamilyIsReadAsItsCompressionAndDecodesToThePattern) {
         {"DNxHR 444", IndexOf(1270), 640, 360, 0, k25, "DNXHR 444", "AVdh", "gbrp10le", 40},
         // Match Source: the compression the frame size chooses, the first progressive 1080 one.
         {"Match Source", 0x7FFFFFFF, 1920, 1080, 0, k25, "DNXHD", "AVdn", "yuv422p10le", 40},
+        // Wider than 1920: DNxHR HQ, and the description says DNxHR.
+        {"Match Source wider than 1920", 0x7FFFFFFF, 1922, 270, 0, k25, "DNXHR HQ", "AVdh", "yuv422p", 40},
         // Nothing stored: the fallback DNxHR HQ.
         {"no compression stored", std::nullopt, 640, 360, 0, k25, "DNXHR HQ", "AVdh", "yuv422p", 40},
     };
