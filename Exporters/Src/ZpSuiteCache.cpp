@@ -65,7 +65,6 @@ int32_t zpsuitecache::testing::HolderCount() {
     return sSuiteCache.holderCount;
 }
 
-
 void zpsuitecache::testing::Reset() {
     qelcore::threads::RecursiveMutexLock lock(sSuiteCache.mutex);
     sSuiteCache.suites.clear();
