@@ -35,4 +35,6 @@ zpResult SDKStringToUTF16(const zpStringSuite* stringSuite, const void* sdkStrin
 namespace zpsuitecache::testing {
 // How many start-ups registered a basic suite.
 int32_t HolderCount();
+// Forgets the basic suite, its holders and every cached suite, as before the first start-up.
+void Reset();
 }  // namespace zpsuitecache::testing

@@ -65,3 +65,9 @@ int32_t zpsuitecache::testing::HolderCount() {
     return sSuiteCache.holderCount;
 }
 
+void zpsuitecache::testing::Reset() {
+    qelcore::threads::RecursiveMutexLock lock(sSuiteCache.mutex);
+    sSuiteCache.suites.clear();
+    sSuiteCache.basicSuite.store(nullptr, std::memory_order_release);
+    sSuiteCache.holderCount = 0;
+}

@@ -15,6 +15,8 @@ enum class Availability { Installed, Available, Unavailable };
 // An Unavailable compressor code also makes CodecFactory::MakeCompressor answer empty.
 void SetCompressorAvailability(uint32_t fourCC, Availability availability);
 void SetDecompressorAvailability(uint32_t fourCC, Availability availability);
+// Every code goes back to Installed, compressors and decompressors alike.
+void ClearAvailabilityOverrides();
 
 // While set, CodecFactory::MakeCompressor answers what the factory makes (a test codec).
 // An empty function restores the codec library's compressors.

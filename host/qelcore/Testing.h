@@ -33,6 +33,8 @@ void ClearTranslations();
 
 // How many times DebugDatabase::GetEntry has been called in this process.
 size_t DebugDatabaseReadCount();
+// Removes every entry of the debug database; its change count moves, as at any change.
+void ClearDebugDatabase();
 
 }  // namespace qelcore::testing
 
@@ -47,6 +49,8 @@ struct TraceLine {
 // Every trace written in this process, oldest first.
 std::vector<TraceLine> TraceLines();
 void ClearTraceLines();
+// Turns every category off; the trace change count moves, as when one is turned off.
+void ClearTraceLevels();
 // How many times TraceEnabled has been asked.
 size_t TraceEnabledQueryCount();
 
@@ -64,5 +68,7 @@ struct TrailMarkerEvent {
 };
 // Every trail marker set or removed in this process, oldest first.
 std::vector<TrailMarkerEvent> TrailMarkerEvents();
+// Forgets the current trail markers and every event.
+void ClearTrailMarkers();
 
 }  // namespace qelcore::testing

@@ -19,5 +19,8 @@ std::vector<TraceBlock> OpenTraceBlocks();
 size_t ClosedTraceBlockCount(const std::string& provider);
 // Whether a provider name has been registered, and at which level (0 when not).
 int32_t TraceBlockProviderLevel(const std::string& provider);
+// Forgets the open blocks and the closed counts; the registered providers stay, as they are
+// registered once per process.
+void ClearTraceBlocks();
 
 }  // namespace qelcore::testing

@@ -97,6 +97,12 @@ void testing::SetDecompressorAvailability(uint32_t fourCC, Availability availabi
     TheOverrides().decompressors[fourCC] = availability;
 }
 
+void testing::ClearAvailabilityOverrides() {
+    std::lock_guard lock(TheOverrides().mutex);
+    TheOverrides().compressors.clear();
+    TheOverrides().decompressors.clear();
+}
+
 void testing::SetCompressorFactory(CompressorFactory factory) {
     std::lock_guard lock(TheOverrides().mutex);
     TheOverrides().factory = std::move(factory);

@@ -59,3 +59,10 @@ void DebugDatabase::RemoveEntry(const std::string& key) {
 size_t qelcore::testing::DebugDatabaseReadCount() {
     return debug::TheStore().reads.load();
 }
+
+void qelcore::testing::ClearDebugDatabase() {
+    debug::Store& s = debug::TheStore();
+    std::lock_guard lock(s.mutex);
+    s.entries.clear();
+    s.changeCount.fetch_add(1, std::memory_order_acq_rel);
+}

@@ -100,9 +100,23 @@ void testing::ClearTraceLines() {
     State().lines.clear();
 }
 
+void testing::ClearTraceLevels() {
+    TraceState& s = State();
+    std::lock_guard lock(s.mutex);
+    s.levels.clear();
+    s.changeCount.fetch_add(1, std::memory_order_acq_rel);
+}
+
 std::vector<testing::TrailMarkerEvent> testing::TrailMarkerEvents() {
     std::lock_guard lock(State().mutex);
     return State().markerEvents;
+}
+
+void testing::ClearTrailMarkers() {
+    TraceState& s = State();
+    std::lock_guard lock(s.mutex);
+    s.markers.clear();
+    s.markerEvents.clear();
 }
 
 size_t testing::TraceEnabledQueryCount() { return State().queries.load(); }

@@ -87,4 +87,11 @@ int32_t TraceBlockProviderLevel(const std::string& provider) {
     return it == r.providers.end() ? 0 : it->second;
 }
 
+void ClearTraceBlocks() {
+    auto& r = debug::tracerecorder::TheRecorder();
+    std::lock_guard lock(r.mutex);
+    r.open.clear();
+    r.closed.clear();
+}
+
 }  // namespace qelcore::testing

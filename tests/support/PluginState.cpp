@@ -1,0 +1,23 @@
+// The plug-in's process-wide state, for the test binaries that link its code: the suite cache,
+// the codec catalogues, the colour-management flag and the copies of the host's lists.
+#include "support/ProcessState.h"
+
+#include "KMX/KMX.h"
+#include "ParamStates.h"
+#include "VideoCodecCatalogue.h"
+#include "ZpSuiteCache.h"
+
+namespace {
+
+void ResetPluginState() {
+    zpsuitecache::testing::Reset();
+    Wrenfield::sVideoCodecCatalogue.clear();
+    Wrenfield::sAudioCodecCatalogue.clear();
+    // As the library reads it when it loads; the host's flag is back as the process started.
+    Wrenfield::sColorManagementSupported = KMX::IsAbleToSupportColorManagement();
+    Wrenfield::testing::ResetHostListCaches();
+}
+
+const bool sAdded = testsupport::AddStateReset(ResetPluginState);
+
+}  // namespace
