@@ -279,7 +279,12 @@ zpResult AnswerSourceCodecInfo(void* answer) {
 
 zpResult GetExportSourceInfo(uint32_t, int32_t infoSelector, void* answer) {
     if (!answer) return kZpResultError;
-    if (infoSelector == kExportInfoSourceCodecInfo) return AnswerSourceCodecInfo(answer);
+    if (infoSelector == kExportInfoSourceCodecInfo) {
+        int32_t type = 0;
+        std::memcpy(&type, answer, 4);
+        Host::Current()->RecordSuiteCall({kExportInfoSuiteName, 0, {infoSelector, type}});
+        return AnswerSourceCodecInfo(answer);
+    }
     auto it = E().exportInfo.find(infoSelector);
     if (it == E().exportInfo.end()) return kZpResultError;
     std::memcpy(static_cast<unsigned char*>(answer) + 4, &it->second, sizeof it->second);
@@ -344,8 +349,14 @@ const zpLegacySuite sLegacy = [] {
     return s;
 }();
 
-void* NewPtr(uint32_t size) { return E().NewBlock(size); }
-void PrDisposePtr(void* block) { E().DisposeBlock(block); }
+void* NewPtr(uint32_t size) {
+    Host::Current()->RecordSuiteCall({kMemoryManagerSuiteName, 5, {int32_t(size)}});
+    return E().NewBlock(size);
+}
+void PrDisposePtr(void* block) {
+    Host::Current()->RecordSuiteCall({kMemoryManagerSuiteName, 11, {}});
+    E().DisposeBlock(block);
+}
 
 const zpMemoryManagerSuite sMemoryManager = [] {
     zpMemoryManagerSuite s{};

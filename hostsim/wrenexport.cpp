@@ -614,6 +614,8 @@ Settings ReadSettings(const Options& o) {
     for (const std::string& c : o.captions) captions.push_back(ReadCaption(c, frameDuration, s.frames));
     s.captions = CaptionsOf(std::move(captions), frameDuration);
 
+    if (o.source && !o.matchSource)
+        throw UsageError{"--source: the source is described for source matching only (give --match-source too)"};
     if (o.matchSource && o.codecGiven)
         throw UsageError{"--match-source: the codec is the one matching chooses (leave out --codec)"};
     if (!o.listCodecs && !o.listParams && !o.summary) s.output = OutputPathOf(o.output);

@@ -243,9 +243,10 @@ TEST_F(WrenexportTest, BadArgumentsExitTwoWithOneLineNamingThem) {
         {"-c v210 --bit-depth 8-bpc", "--bit-depth"},
         {"--match-source -c apch", "--match-source"},
         {"--match-source --source dvn2 -s 720x576 -r 25 --field-order lower", "--match-source"},
-        {"--source ap", "--source"},
-        {"--source AVdn:x", "--source"},
-        {"--source apcn:1235", "--source"},
+        {"--match-source --source ap", "--source"},
+        {"--match-source --source AVdn:x", "--source"},
+        {"--match-source --source apcn:1235", "--source"},
+        {"--source apcn", "--match-source"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments);

@@ -158,6 +158,36 @@ TEST_F(SourceMatching, OnlyAFourByteWordWithTheCodecBitMatches) {
     }
 }
 
+// The record is the host's memory, the query carries it, and every list the host filled goes
+// back to the host before the record does; then the codec is written once.
+TEST_F(SourceMatching, TheQueryBorrowsHostMemoryAndGivesItAllBack) {
+    Description source = Compressed(CompressedFrameFormatName(FourCC("apcn")));
+    source.pixelFormats = {PixelFormatName("bgra")};
+    source.settings.assign(40, 1);
+    d.host.ClearSuiteCalls();
+    d.Params().ClearCalls();
+    EXPECT_EQ(Match(source), 0);
+    std::vector<std::pair<std::string, std::vector<int32_t>>> calls;
+    for (const hostsim::SuiteCall& c : d.host.SuiteCalls())
+        if (c.suite != kExportStdParamSuiteName && c.suite != kExportAudioParamSuiteName)
+            calls.emplace_back(c.suite + " " + std::to_string(c.slot), c.arguments);
+    const std::vector<std::pair<std::string, std::vector<int32_t>>> expected = {
+        {"Zephrin Memory Manager Suite 5", {68}},
+        {"Tavrel Export Info Suite 0", {24, 10}},
+        {"Zephrin Memory Manager Suite 11", {}},  // the pixel formats
+        {"Zephrin Memory Manager Suite 11", {}},  // the compressed formats
+        {"Zephrin Memory Manager Suite 11", {}},  // the settings
+        {"Zephrin Memory Manager Suite 11", {}},  // the record
+    };
+    EXPECT_EQ(calls, expected);
+    EXPECT_EQ(d.host.Export().LiveBlocks(), 0u);
+    EXPECT_EQ(Codec(), FourCC("apcn"));
+    int32_t codecWrites = 0;
+    for (const hostsim::ParamCall& call : d.Params().Calls())
+        codecWrites += call.slot == 5 && call.identifier == "CRVNVideoCodec";
+    EXPECT_EQ(codecWrites, 1);
+}
+
 TEST_F(SourceMatching, AHostWithoutADescriptionKeepsTheCodecAndItsStates) {
     d.SetInt("CRVNVideoCodec", int32_t(FourCC("v210")));
     EXPECT_EQ(Match(std::nullopt), 0);
