@@ -146,9 +146,10 @@ bool Wrenfield::QuerySourceCodecInfo(uint32_t exporterID, SourceCodecCallback ca
     take(d.pixelFormats, d.pixelFormatCount, pixelFormats);
     take(d.compressedFormats, d.compressedFormatCount, compressedFormats);
     settingsGuid = qelcore::utility::Guid::GuidFromBytes(d.guid);
+    // The settings describe the user's media: read only when they can hold what is read of them.
     settings.clear();
     if (d.settingsSize != 0 && d.settings) {
-        settings.assign(d.settings, d.settings + d.settingsSize);
+        if (d.settingsSize >= kMinDNxSettingsSize) settings.assign(d.settings, d.settings + d.settingsSize);
         memory->PrDisposePtr(const_cast<uint8_t*>(d.settings));
     }
     memory->PrDisposePtr(record);
