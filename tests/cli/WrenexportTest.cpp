@@ -93,6 +93,17 @@ TEST_F(WrenexportTest, SummaryShowsTheChosenCodecAndTheHostsTexts) {
     EXPECT_EQ(scrivel_test::StreamValue(scrivel_test::ProbeMovie(path), 0, "pix_fmt"), "yuv422p10le");
 }
 
+// The dialog shown is the one the plug-in made of the settings: a DV codec fixes its size and
+// rate and offers its one bit depth.
+TEST_F(WrenexportTest, TheDialogReactsToEachSetting) {
+    const auto r = Run("--list-params -c 'dvc ' -s 720x480 -r 29.97 --field-order lower");
+    ASSERT_EQ(r.status, 0) << r.out;
+    for (const char* shown : {"Width (CRVNVideoWidth) int = 720 disabled\n", "Height (CRVNVideoHeight) int = 480 disabled\n",
+                              "(CRVNVideoFPS) time = 8475667200 disabled\n        8475667200: 29.97\n",
+                              "(CRVNVideoBitDepth) int = 2\n        2: 8-bpc\n  "})
+        EXPECT_NE(r.out.find(shown), std::string::npos) << shown;
+}
+
 // Source matching chooses the codec the export writes; a source nothing matches keeps the
 // default codec of a new preset.
 TEST_F(WrenexportTest, MatchSourceExportsWithTheCodecMatchingChose) {
