@@ -1,4 +1,4 @@
-// Selector handlers whose work is not built yet: each answers "unsupported" until it is.
+// Steps whose own work is not built yet.
 #include "FramePipeline.h"
 #include "Wrenfield.h"
 
@@ -6,22 +6,30 @@
 
 namespace Wrenfield {
 
-zpResult Wrenfield::ValidateParamChanged(zpStdParams*, void*) { return kZpResultUnsupported; }
-zpResult Wrenfield::GetParamSummary(zpStdParams*, void*) { return kZpResultUnsupported; }
-zpResult Wrenfield::QueryVideoBitrate(zpStdParams*, void*) { return kZpResultUnsupported; }
 void Wrenfield::ReleaseVideoSegments() {}
 
 // Steps of the DNx, H.26x and VR parameter helpers, built with those helpers.
 int32_t Wrenfield::DNxAddParams(uint32_t) { return 0; }
 int32_t Wrenfield::DNxSetParamNames(uint32_t) { return 0; }
 int32_t Wrenfield::DNxPostProcessParams(uint32_t, bool, bool) { return 0; }
+int32_t Wrenfield::DNxSetResolutionByCompressionID(uint32_t, uint32_t) { return 0; }
+int32_t Wrenfield::DNxSetAlphaType(uint32_t, bool) { return 0; }
+int32_t Wrenfield::DNxUpdateResolutionDependentParams(uint32_t) { return 0; }
+int32_t Wrenfield::DNxUpdateBitDepthForAlpha(uint32_t) { return 0; }
+bool Wrenfield::DNxIsValidCompressionID(uint32_t) const { return false; }
 int32_t Wrenfield::H26xAddParams(uint32_t) { return 0; }
-int32_t Wrenfield::H26xPostProcessParams(uint32_t, bool) { return 0; }
+int32_t Wrenfield::H26xPostProcessParams(uint32_t) { return 0; }
+int32_t Wrenfield::H26xMatchSourceVideoParams(uint32_t, bool) { return 0; }
+int32_t Wrenfield::H26xPostProcessBitrateParams(uint32_t) { return 0; }
+int32_t Wrenfield::H26xSetParamsHidden(uint32_t, bool) { return 0; }
+int32_t Wrenfield::H26xOnValidateParamChanged(uint32_t, void*) { return 0; }
+int32_t Wrenfield::H26xGetBitrateSummary(uint32_t, std::u16string&, bool) { return 0; }
 int32_t Wrenfield::H26xSetBitrateEncodingList(uint32_t) { return 0; }
 int32_t Wrenfield::H26xSetExportColorSpaceList(uint32_t) { return 0; }
 int32_t Wrenfield::H26xUpdateParamEnableStates(uint32_t) { return 0; }
 int32_t Wrenfield::VRAddParams(uint32_t) { return 0; }
 int32_t Wrenfield::VRPostProcessParams(uint32_t) { return 0; }
+int32_t Wrenfield::VROnParamChanged(uint32_t, void*) { return 0; }
 int32_t Wrenfield::VRSetParamHidden(uint32_t, bool) { return 0; }
 
 // Steps of the export run whose own parts come later: each does nothing and answers 0.

@@ -8,6 +8,7 @@
 #include "sdk/SequenceRenderSuite.h"
 #include "sdk/ZpTypes.h"
 
+#include <array>
 #include <atomic>
 #include <functional>
 #include <map>
@@ -69,6 +70,34 @@ public:
     // The export's source.
     bool hasSourceInfo = false;
     uint32_t sourceVideoCodec = 0;
+
+    // The source's codec description, answered to export-information query 24 in the record
+    // the exporter allocated: host SDK pixel formats, compressed-frame formats and settings
+    // with the GUID naming their kind, each list and the settings in host memory of its own
+    // (none when empty). Without a description the query fails. `editSourceCodecRecord`, when
+    // set, may change the filled 68-byte record before the host calls the exporter's callback.
+    struct SourceCodecDescription {
+        std::vector<uint32_t> pixelFormats;
+        std::vector<uint32_t> compressedFormats;
+        std::array<uint8_t, 16> settingsGuid{};
+        std::vector<uint8_t> settings;
+    };
+    std::optional<SourceCodecDescription> sourceCodecInfo;
+    std::function<void(uint8_t* record)> editSourceCodecRecord;
+    // What the exporter's callback answered during the last query 24; none when it was not called.
+    std::optional<int32_t> sourceCallbackAnswer;
+
+    // The standard summary texts the host writes (Export Standard Param suite slot 3); none:
+    // the frame size and rate, and the audio rate, from the parameters.
+    std::optional<std::u16string> summaryVideoText;
+    std::optional<std::u16string> summaryAudioText;
+
+    // Host memory (Memory Manager suite slots 5 and 11): blocks handed out and not freed yet.
+    void* NewBlock(uint32_t size);
+    void DisposeBlock(void* block);
+    size_t LiveBlocks() const;
+    // Frees that did not name a live block.
+    int32_t BadDisposals() const;
 
     // Failures to inject.
     zpResult videoRendererResult = 0;
@@ -152,6 +181,8 @@ private:
     // The ledger outlives the renderers, whose threads hand out its buffers.
     FrameBufferLedger mFrameBuffers;
     std::map<uint32_t, std::unique_ptr<Renderer>> mRenderers;
+    std::map<void*, std::unique_ptr<uint8_t[]>> mBlocks;
+    int32_t mBadDisposals = 0;
     std::vector<ShownMessage> mMessages;
     std::vector<VideoRenderer> mVideoRenderers;
     std::vector<AudioRenderer> mAudioRenderers;

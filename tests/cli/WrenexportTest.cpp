@@ -69,6 +69,71 @@ TEST_F(WrenexportTest, ListsShowTheDialogAndCodecNamesChooseACodec) {
     EXPECT_EQ(scrivel_test::StreamValue(scrivel_test::ProbeMovie(path), 0, "codec_tag_string"), "v210");
 }
 
+// Each setting is a change the plug-in reacts to: the summary shows the codec the settings
+// chose, and a bit depth goes by the value or the name the codec's list gives it.
+TEST_F(WrenexportTest, SummaryShowsTheChosenCodecAndTheHostsTexts) {
+    struct Case {
+        const char* arguments;
+        const char* video;
+    };
+    const Case cases[] = {
+        {"", "video: 1920x1080, 25 fps, Progressive, Apple ProRes 422 HQ\n"},
+        {"-c 'dvc ' -s 720x480 -r 29.97 --field-order lower", "video: 720x480, 29.97 fps, Lower First, DV25 NTSC\n"},
+        {"-c 2vuy -s 640x360 -r 50", "video: 640x360, 50 fps, Progressive, Uncompressed YUV 8 bit 4:2:2\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        const auto r = Run(std::string("--summary ") + c.arguments);
+        ASSERT_EQ(r.status, 0) << r.out;
+        EXPECT_EQ(r.out, std::string(c.video) + "audio: 48000 Hz\nbitrate: \nvideo bitrate: 0 kbps\n");
+    }
+    const std::string path = PathOf("deep.mov");
+    const auto r = Run("-o '" + path + "' -s 64x64 -d 0.2 --bit-depth 16-bpc");
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(scrivel_test::StreamValue(scrivel_test::ProbeMovie(path), 0, "pix_fmt"), "yuv422p10le");
+}
+
+// The dialog shown is the one the plug-in made of the settings: a DV codec fixes its size and
+// rate and offers its one bit depth.
+TEST_F(WrenexportTest, TheDialogReactsToEachSetting) {
+    const auto r = Run("--list-params -c 'dvc ' -s 720x480 -r 29.97 --field-order lower");
+    ASSERT_EQ(r.status, 0) << r.out;
+    for (const char* shown : {"Width (CRVNVideoWidth) int = 720 disabled\n", "Height (CRVNVideoHeight) int = 480 disabled\n",
+                              "(CRVNVideoFPS) time = 8475667200 disabled\n        8475667200: 29.97\n",
+                              "(CRVNVideoBitDepth) int = 2\n        2: 8-bpc\n  "})
+        EXPECT_NE(r.out.find(shown), std::string::npos) << shown;
+}
+
+// Source matching chooses the codec the export writes; a source nothing matches keeps the
+// default codec of a new preset.
+TEST_F(WrenexportTest, MatchSourceExportsWithTheCodecMatchingChose) {
+    struct Case {
+        const char* arguments;
+        const char* tag;
+    };
+    const Case cases[] = {
+        {"--source apcn -s 320x240", "apcn"},
+        {"--source dvsd -s 720x480 -r 29.97 --field-order lower", "dvc "},
+        {"--source dvsd -s 720x576 -r 25 --field-order lower", "dvcp"},
+        {"--source bgra -s 320x240", "raw "},
+        {"--source zzzz -s 320x240", "rle "},
+        {"-s 320x240", "rle "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        const std::string path = PathOf("matched.mov");
+        const auto r = Run("--match-source -o '" + path + "' -d 0.2 " + c.arguments);
+        ASSERT_EQ(r.status, 0) << r.out;
+        EXPECT_NE(r.out.find(std::string(", ") + c.tag + "\n"), std::string::npos) << r.out;
+        EXPECT_EQ(scrivel_test::StreamValue(scrivel_test::ProbeMovie(path), 0, "codec_tag_string"), c.tag);
+        EXPECT_EQ(scrivel_test::DecodeErrors(path), "");
+    }
+    const auto dialog = Run("--match-source --source apcn --list-params");
+    ASSERT_EQ(dialog.status, 0) << dialog.out;
+    EXPECT_NE(dialog.out.find("(CRVNVideoCodec) int = " + std::to_string(0x6170636E) + " 'apcn'\n"), std::string::npos)
+        << dialog.out;
+}
+
 TEST_F(WrenexportTest, BadArgumentsAndUnwritablePathsGiveOneLineAndNoMovie) {
     const std::string path = PathOf("never.mov");
     const std::string cases[] = {
@@ -184,6 +249,15 @@ TEST_F(WrenexportTest, BadArgumentsExitTwoWithOneLineNamingThem) {
         {"-c 'dvc ' -s 720x480 -r 25", "29.97"},
         {"-c dvcp -s 720x480 -r 29.97", "720x576"},
         {"-c pr24 -s 3x3", "720x480"},
+        // A bit depth the codec's published list does not offer; matching chooses the codec.
+        {"--bit-depth 3", "--bit-depth"},
+        {"-c v210 --bit-depth 8-bpc", "--bit-depth"},
+        {"--match-source -c apch", "--match-source"},
+        {"--match-source --source dvn2 -s 720x576 -r 25 --field-order lower", "--match-source"},
+        {"--match-source --source ap", "--source"},
+        {"--match-source --source AVdn:x", "--source"},
+        {"--match-source --source apcn:1235", "--source"},
+        {"--source apcn", "--match-source"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments);
