@@ -12,9 +12,11 @@ namespace qelcore::debug::tracerecorder {
 
 namespace {
 
+// Copies of the texts: a block may outlive the module that opened it, and with it that
+// module's strings.
 struct OpenBlock {
-    const char* provider;
-    utility::ImmutableString name;
+    std::string provider;
+    std::string name;
     int64_t number;
 };
 
@@ -44,7 +46,7 @@ uint64_t AddBlockBegin(const char* providerName, const utility::ImmutableString&
     Recorder& r = TheRecorder();
     const uint64_t id = r.nextID.fetch_add(1, std::memory_order_relaxed);
     std::lock_guard lock(r.mutex);
-    r.open.emplace(id, OpenBlock{providerName ? providerName : "", name, number});
+    r.open.emplace(id, OpenBlock{providerName ? providerName : "", name.Str(), number});
     return id;
 }
 
@@ -66,7 +68,7 @@ std::vector<TraceBlock> OpenTraceBlocks() {
     auto& r = debug::tracerecorder::TheRecorder();
     std::lock_guard lock(r.mutex);
     std::vector<std::pair<uint64_t, TraceBlock>> blocks;
-    for (const auto& [id, b] : r.open) blocks.push_back({id, {b.provider, b.name.Str(), b.number}});
+    for (const auto& [id, b] : r.open) blocks.push_back({id, {b.provider, b.name, b.number}});
     std::sort(blocks.begin(), blocks.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     std::vector<TraceBlock> out;
     for (auto& [id, b] : blocks) out.push_back(std::move(b));
