@@ -5,6 +5,7 @@
 #include "sdk/ColorManagementSuite.h"
 #include "sdk/ExportFileSuite.h"
 #include "sdk/ExportInfoSuite.h"
+#include "sdk/MemoryManagerSuite.h"
 #include "sdk/ExportSourceUtilitiesSuite.h"
 #include "sdk/ExporterUtilitySuite.h"
 #include "sdk/LegacySuite.h"
@@ -38,6 +39,32 @@ std::vector<VideoRenderer> ExportHost::VideoRenderers() const {
 std::vector<AudioRenderer> ExportHost::AudioRenderers() const {
     std::lock_guard lock(mMutex);
     return mAudioRenderers;
+}
+
+zpExportTimecodeSourceRec* ExportHost::NewTimecodeSourceRecord() {
+    std::lock_guard lock(mMutex);
+    ++mTimecodeSourceQueries;
+    if (!timecodeSource) return nullptr;
+    auto* record = new zpExportTimecodeSourceRec(*timecodeSource);
+    mBlocks.insert(record);
+    return record;
+}
+
+bool ExportHost::DisposeBlock(void* block) {
+    std::lock_guard lock(mMutex);
+    if (mBlocks.erase(block) == 0) return false;
+    delete static_cast<zpExportTimecodeSourceRec*>(block);
+    return true;
+}
+
+int32_t ExportHost::TimecodeSourceQueries() const {
+    std::lock_guard lock(mMutex);
+    return mTimecodeSourceQueries;
+}
+
+size_t ExportHost::UnfreedBlocks() const {
+    std::lock_guard lock(mMutex);
+    return mBlocks.size();
 }
 
 void ExportHost::Show(ShownMessage message) {
@@ -215,6 +242,12 @@ zpResult GetTimescaleForFrameDuration(int64_t frameDuration, int32_t* timescale,
 
 zpResult GetExportSourceInfo(uint32_t, int32_t infoSelector, void* answer) {
     if (!answer) return kZpResultError;
+    if (infoSelector == kExportInfoTimecodeSource) {
+        zpExportTimecodeSourceRec* record = E().NewTimecodeSourceRecord();
+        if (!record) return kZpResultError;
+        std::memcpy(static_cast<unsigned char*>(answer) + 4, &record, sizeof record);
+        return kZpResultSuccess;
+    }
     auto it = E().exportInfo.find(infoSelector);
     if (it == E().exportInfo.end()) return kZpResultError;
     std::memcpy(static_cast<unsigned char*>(answer) + 4, &it->second, sizeof it->second);
@@ -279,6 +312,16 @@ const zpLegacySuite sLegacy = [] {
     return s;
 }();
 
+void DisposePtr(void* pointer) {
+    if (pointer) E().DisposeBlock(pointer);
+}
+
+const zpMemoryManagerSuite sMemoryManager = [] {
+    zpMemoryManagerSuite s{};
+    s.DisposePtr = DisposePtr;
+    return s;
+}();
+
 const zpExportInfoSuite sExportInfo = [] {
     zpExportInfoSuite s{};
     s.GetExportSourceInfo = GetExportSourceInfo;
@@ -300,6 +343,7 @@ const void* FindExportSuiteTable(const std::string& name, int32_t version) {
         {kExportSourceUtilitiesSuiteName, kExportSourceUtilitiesSuiteVersion, &sSourceUtilities},
         {kExporterUtilitySuiteName, kExporterUtilitySuiteVersion, &sExporterUtility},
         {kExportInfoSuiteName, kExportInfoSuiteVersion, &sExportInfo},
+        {kMemoryManagerSuiteName, kMemoryManagerSuiteVersion, &sMemoryManager},
         {kColorManagementSuiteName, kColorManagementSuiteVersion, &sColorManagement},
     };
     for (const Entry& e : kEntries)

@@ -10,4 +10,16 @@ inline constexpr int32_t kMemoryManagerSuiteVersion = 4;
 // Slot N is member N; slots are added as the plug-in's callers need them.
 struct zpMemoryManagerSuite {
     void* unused0;
+    void* unused1;
+    void* unused2;
+    void* unused3;
+    void* unused4;
+    void* unused5;
+    void* unused6;
+    void* unused7;
+    void* unused8;
+    void* unused9;
+    void* unused10;
+    // Slot 11: frees a block the host allocated for the plug-in (null: nothing).
+    void (*DisposePtr)(void* pointer);
 };
