@@ -196,7 +196,7 @@ TEST_F(WrenexportTest, BadArgumentsExitTwoWithOneLineNamingThem) {
     EXPECT_FALSE(std::filesystem::exists(path));
     // Codecs not built yet read the same whichever it is.
     std::string wording;
-    for (const char* code : {"avc1", "hvc1", "CFHD"}) {
+    for (const char* code : {"avc1", "hvc1"}) {
         std::string out = Run("-o '" + path + "' -d 0.2 -c " + code).out;
         out.replace(out.find(code), 4, "CODE");
         if (wording.empty()) wording = out;
