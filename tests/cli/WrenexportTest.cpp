@@ -42,6 +42,32 @@ TEST_F(WrenexportTest, ExportsAMovieThatReadersPlay) {
     EXPECT_EQ(scrivel_test::DecodeErrors(path), "");
 }
 
+TEST_F(WrenexportTest, WritesCineFormAtEachQualityAndEncoding) {
+    struct Case {
+        const char* arguments;
+        const char* pixelFormat;
+    };
+    const Case cases[] = {
+        {"--bit-depth 2 --param CRVNVideoQuality=1", "yuv422p10le"},
+        {"--bit-depth 2 --param CRVNRenderDeepColor=1 --param CRVNVideoQuality=4", "yuv422p10le"},
+        {"--bit-depth 3 --param CRVNVideoQuality=5", "gbrap12le"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        const std::string path = PathOf("cineform.mov");
+        const auto r = Run("-o '" + path + "' -c CFHD -s 160x90 -r 29.97 -d 0.4 " + c.arguments);
+        ASSERT_EQ(r.status, 0) << r.out;
+        const scrivel_test::Probe probe = scrivel_test::ProbeMovie(path);
+        EXPECT_EQ(scrivel_test::StreamValue(probe, 0, "codec_name"), "cfhd");
+        EXPECT_EQ(scrivel_test::StreamValue(probe, 0, "pix_fmt"), c.pixelFormat);
+        EXPECT_EQ(scrivel_test::StreamValue(probe, 0, "width"), "160");
+        EXPECT_EQ(scrivel_test::StreamValue(probe, 0, "height"), "90");
+        EXPECT_EQ(scrivel_test::StreamValue(probe, 0, "r_frame_rate"), "30000/1001");
+        EXPECT_EQ(scrivel_test::StreamValue(probe, 0, "nb_frames"), "12");
+        EXPECT_EQ(scrivel_test::DecodeErrors(path), "");
+    }
+}
+
 TEST_F(WrenexportTest, TheDefaultIsProRes422HQ) {
     const std::string path = PathOf("default.mov");
     const auto r = Run("-o '" + path + "' -s 256x144 -d 0.2");
@@ -184,6 +210,7 @@ TEST_F(WrenexportTest, BadArgumentsExitTwoWithOneLineNamingThem) {
         {"-c 'dvc ' -s 720x480 -r 25", "29.97"},
         {"-c dvcp -s 720x480 -r 29.97", "720x576"},
         {"-c pr24 -s 3x3", "720x480"},
+        {"-c CFHD -s 720x486", "a multiple of 16"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments);
