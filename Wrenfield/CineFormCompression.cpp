@@ -65,11 +65,13 @@ struct EncoderSettings {
     uint32_t quality = 1;
 };
 
+// Codes other than 2 and 3 (stored settings of another codec) are encoded as 4:2:2 without
+// flags; their rows are those of the render format, which is v210 with deep colour as for code 2.
 EncoderSettings SettingsFor(const ExportSettings& s) {
     EncoderSettings e;
     e.quality = s.videoQuality == 0 ? 1u : uint32_t(s.videoQuality);
+    if (s.bitDepthCode != 3) e.input = s.deepColor ? kCFHD_PixelFormatV210 : kCFHD_PixelFormat2VUY;
     if (s.bitDepthCode == 2) {
-        e.input = s.deepColor ? kCFHD_PixelFormatV210 : kCFHD_PixelFormat2VUY;
         e.flags = (e.quality == 1 || e.quality == 2 ? kCFHD_EncodingFlagsQuick : 0u) |
                   (s.height <= 576 ? kCFHD_EncodingFlagsStandardDefinition : 0u);
     } else if (s.bitDepthCode == 3) {

@@ -59,6 +59,8 @@ TEST_F(CineFormExportTest, EachEncodedFormatIsReadAsCineFormAndDecodesToThePatte
     const Case cases[] = {
         {2, false, 1, "yuv422p10le", 34}, {2, true, 3, "yuv422p10le", 38},
         {3, false, 4, "gbrap12le", 40},   {3, true, 5, "gbrap12le", 40},
+        // Codes CineForm does not list, stored for another codec: 4:2:2 from the rows rendered.
+        {0, true, 3, "yuv422p10le", 38},  {5, true, 3, "yuv422p10le", 38},
     };
     constexpr int32_t kFrames = 6;
     for (const Case& c : cases) {
