@@ -44,10 +44,6 @@ void Wrenfield::AddH26xDecoderConfiguration(QT::QTImageDescription&) {}
 zpResult Wrenfield::FeedH26xEncoder() { return kZpResultSuccess; }
 void Wrenfield::FinishH26xEncoding() {}
 
-// The frame callback's compression steps whose own parts come later: each answers an empty
-// frame, which the sample writer refuses.
-void Wrenfield::MakeCineFormCompressedFrame(GV::IVideoFrameRef& out, void*, int32_t) { out.Reset(); }
-void Wrenfield::PatchCineFormSampleMetadata(GV::IVideoFrameRef& out, void*, int32_t) { out.Reset(); }
 // Pass-through of source segments comes with smart rendering: the host renders every frame.
 int32_t Wrenfield::SmartRenderFrame(int32_t) { return int32_t(0x80000000u); }
 

@@ -66,6 +66,24 @@ std::vector<AudioRenderer> ExportHost::AudioRenderers() const {
     return mAudioRenderers;
 }
 
+zpExportTimecodeSourceRec* ExportHost::NewTimecodeSourceRecord() {
+    std::optional<zpExportTimecodeSourceRec> source;
+    {
+        std::lock_guard lock(mMutex);
+        ++mTimecodeSourceQueries;
+        source = timecodeSource;
+    }
+    if (!source) return nullptr;
+    void* block = NewBlock(sizeof *source);
+    std::memcpy(block, &*source, sizeof *source);
+    return static_cast<zpExportTimecodeSourceRec*>(block);
+}
+
+int32_t ExportHost::TimecodeSourceQueries() const {
+    std::lock_guard lock(mMutex);
+    return mTimecodeSourceQueries;
+}
+
 void ExportHost::Show(ShownMessage message) {
     std::lock_guard lock(mMutex);
     mMessages.push_back(std::move(message));
@@ -284,6 +302,12 @@ zpResult GetExportSourceInfo(uint32_t, int32_t infoSelector, void* answer) {
         std::memcpy(&type, answer, 4);
         Host::Current()->RecordSuiteCall({kExportInfoSuiteName, 0, {infoSelector, type}});
         return AnswerSourceCodecInfo(answer);
+    }
+    if (infoSelector == kExportInfoTimecodeSource) {
+        zpExportTimecodeSourceRec* record = E().NewTimecodeSourceRecord();
+        if (!record) return kZpResultError;
+        std::memcpy(static_cast<unsigned char*>(answer) + 4, &record, sizeof record);
+        return kZpResultSuccess;
     }
     auto it = E().exportInfo.find(infoSelector);
     if (it == E().exportInfo.end()) return kZpResultError;

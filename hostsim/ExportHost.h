@@ -3,6 +3,7 @@
 #pragma once
 
 #include "sdk/ColorRecords.h"
+#include "sdk/ExportInfoSuite.h"
 #include "Renderer.h"
 #include "SequenceTimeline.h"
 #include "sdk/SequenceRenderSuite.h"
@@ -15,6 +16,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -61,6 +63,12 @@ public:
 
     // Export-information answers by query: the 32-bit value the host writes at byte 4.
     std::map<int32_t, int32_t> exportInfo;
+    // The source's timecode, which query 19 answers with a record the host allocates for each
+    // question in its memory (none: the query fails). Safe on render threads: the records are
+    // counted under a lock; the plug-in frees each through the Memory Manager suite.
+    std::optional<zpExportTimecodeSourceRec> timecodeSource;
+    zpExportTimecodeSourceRec* NewTimecodeSourceRecord();
+    int32_t TimecodeSourceQueries() const;
 
     // The colour codes the colour-management suite gives for any export colour space, and the
     // colour space it was last asked about.
@@ -192,7 +200,8 @@ private:
     int32_t mResumeCount = 0;
     int32_t mAudioTrackCountQueries = 0;
     int32_t mAudioTrackLayoutQueries = 0;
-    std::map<uint32_t, int64_t> mAudioRenderPositions;  // next sequence sample by renderer
+    std::map<uint32_t, int64_t> mAudioRenderPositions;
+    int32_t mTimecodeSourceQueries = 0;
     std::vector<AudioRenderCall> mAudioRenderCalls;
 };
 

@@ -317,7 +317,7 @@ uint32_t ResolveCodec(const std::string& codec, const std::optional<hostsim::Sto
         throw UsageError{"--codec: unknown codec '" + codec + "' (" + kCodecKinds + ", or a name of --list-codecs)"};
     const uint32_t code = CodeOf(codec);
     // Codecs of the plug-in's family that it does not write yet.
-    for (const char* later : {"avc1", "hvc1", "CFHD"})
+    for (const char* later : {"avc1", "hvc1"})
         if (code == CodeOf(later))
             throw UsageError{"--codec: '" + codec + "' is not available yet (choose another, e.g. apch)"};
     return code;
@@ -948,7 +948,7 @@ int main(int argc, char** argv) {
     app.add_option("--bit-depth", o.bitDepth,
                    "a bit depth of the chosen codec's list, by value or name (--list-params shows it): 2 8-bit "
                    "colour; 3 8-bit with alpha; 4 deep colour (above 8 bits); 5 deep colour with alpha. The codecs "
-                   "take: 2vuy and DV 2, v210 4, ProRes 422 2 or 4, ProRes 4444 2 to 5, DNx and Animation 2 or 3");
+                   "take: 2vuy and DV 2, v210 4, ProRes 422 2 or 4, ProRes 4444 2 to 5, DNx, Animation and CineForm 2 or 3");
     app.add_option("--field-order", o.fieldOrder, "progressive, upper or lower")->capture_default_str();
     app.add_option("--pixel-aspect", o.pixelAspect, "pixel aspect ratio N:D")->capture_default_str();
     app.add_option("--marker", o.markers, "a chapter marker SECONDS=NAME, e.g. 1.5=Intro (repeatable)");

@@ -18,6 +18,10 @@ struct Guid {
     static Guid GuidFromBytes(const uint8_t* bytes16);
     void GuidToBytes(uint8_t* bytes16) const;
     bool IsNull() const;
+    // The identifier in the platform's GUID layout: the first 32-bit field and the two 16-bit
+    // fields in native (little-endian) byte order, the last eight bytes as they are. `bytes`
+    // holds the text order (most significant byte of each field first).
+    std::array<uint8_t, 16> GetPlatformGUID() const;
     friend bool operator==(const Guid&, const Guid&) = default;
 };
 

@@ -55,4 +55,12 @@ bool Guid::IsNull() const {
     return std::all_of(bytes.begin(), bytes.end(), [](uint8_t b) { return b == 0; });
 }
 
+std::array<uint8_t, 16> Guid::GetPlatformGUID() const {
+    std::array<uint8_t, 16> platform = bytes;
+    std::reverse(platform.begin(), platform.begin() + 4);
+    std::reverse(platform.begin() + 4, platform.begin() + 6);
+    std::reverse(platform.begin() + 6, platform.begin() + 8);
+    return platform;
+}
+
 }  // namespace qelcore::utility

@@ -42,6 +42,32 @@ TEST_F(WrenexportTest, ExportsAMovieThatReadersPlay) {
     EXPECT_EQ(scrivel_test::DecodeErrors(path), "");
 }
 
+TEST_F(WrenexportTest, WritesCineFormAtEachQualityAndEncoding) {
+    struct Case {
+        const char* arguments;
+        const char* pixelFormat;
+    };
+    const Case cases[] = {
+        {"--bit-depth 2 --param CRVNVideoQuality=1", "yuv422p10le"},
+        {"--bit-depth 2 --param CRVNRenderDeepColor=1 --param CRVNVideoQuality=4", "yuv422p10le"},
+        {"--bit-depth 3 --param CRVNVideoQuality=5", "gbrap12le"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        const std::string path = PathOf("cineform.mov");
+        const auto r = Run("-o '" + path + "' -c CFHD -s 160x90 -r 29.97 -d 0.4 " + c.arguments);
+        ASSERT_EQ(r.status, 0) << r.out;
+        const scrivel_test::Probe probe = scrivel_test::ProbeMovie(path);
+        EXPECT_EQ(scrivel_test::StreamValue(probe, 0, "codec_name"), "cfhd");
+        EXPECT_EQ(scrivel_test::StreamValue(probe, 0, "pix_fmt"), c.pixelFormat);
+        EXPECT_EQ(scrivel_test::StreamValue(probe, 0, "width"), "160");
+        EXPECT_EQ(scrivel_test::StreamValue(probe, 0, "height"), "90");
+        EXPECT_EQ(scrivel_test::StreamValue(probe, 0, "r_frame_rate"), "30000/1001");
+        EXPECT_EQ(scrivel_test::StreamValue(probe, 0, "nb_frames"), "12");
+        EXPECT_EQ(scrivel_test::DecodeErrors(path), "");
+    }
+}
+
 TEST_F(WrenexportTest, TheDefaultIsProRes422HQ) {
     const std::string path = PathOf("default.mov");
     const auto r = Run("-o '" + path + "' -s 256x144 -d 0.2");
@@ -258,6 +284,7 @@ TEST_F(WrenexportTest, BadArgumentsExitTwoWithOneLineNamingThem) {
         {"--match-source --source AVdn:x", "--source"},
         {"--match-source --source apcn:1235", "--source"},
         {"--source apcn", "--match-source"},
+        {"-c CFHD -s 720x486", "a multiple of 16"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments);
@@ -270,7 +297,7 @@ TEST_F(WrenexportTest, BadArgumentsExitTwoWithOneLineNamingThem) {
     EXPECT_FALSE(std::filesystem::exists(path));
     // Codecs not built yet read the same whichever it is.
     std::string wording;
-    for (const char* code : {"avc1", "hvc1", "CFHD"}) {
+    for (const char* code : {"avc1", "hvc1"}) {
         std::string out = Run("-o '" + path + "' -d 0.2 -c " + code).out;
         out.replace(out.find(code), 4, "CODE");
         if (wording.empty()) wording = out;
