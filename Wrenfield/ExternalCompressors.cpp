@@ -37,79 +37,7 @@ constexpr uint32_t kPictureCount = 1;
 constexpr uint64_t kProResRunBytes = 4194304;
 constexpr uint64_t kProResRunSamples = 120;
 
-// Compressed frames carry no pixel aspect of their own; the movie's description has it.
-constexpr qelmediatypes::PixelAspectRatio kUnknownPixelAspect{0, 1};
-// The host's default colour space: Rec. 709.
-constexpr qelmediatypes::color::ColorSpace kRec709ColorSpace{};
-
 const PixelFormat sDNxCompressedFrameFormat = LookupPixelFormat(PixelFormatName("@Vdn"));
-
-// What the host tells of a delivered frame buffer, and the frame it stands for.
-struct DeliveredBuffer {
-    PixelFormat format;
-    const uint8_t* pixels = nullptr;
-    int32_t rowBytes = 0;
-    GV::IVideoFrameRef frame;
-};
-
-// False when the host cannot tell, or the frame is smaller than the export's frames (its
-// rows would be read past their end).
-bool ReadDeliveredBuffer(const Wrenfield& exporter, void* frameBuffer, DeliveredBuffer& out) {
-    const zpVixelSuite* vixels = exporter.mVixelSuite;
-    if (!frameBuffer || !vixels || !vixels->GetPixelFormat || !vixels->GetPixels || !vixels->GetRowBytes) return false;
-    uint32_t sdkFormat = 0;
-    char* pixels = nullptr;
-    if (vixels->GetPixelFormat(frameBuffer, &sdkFormat) != kZpResultSuccess ||
-        vixels->GetPixels(frameBuffer, 0, &pixels) != kZpResultSuccess ||
-        vixels->GetRowBytes(frameBuffer, &out.rowBytes) != kZpResultSuccess || !pixels || out.rowBytes == 0)
-        return false;
-    out.format = GV::SDKToBEPixelFormat(sdkFormat);
-    out.pixels = reinterpret_cast<const uint8_t*>(pixels);
-    out.frame = QL::GetVideoFrameFromVixel(frameBuffer);
-    const ExportSettings& s = exporter.mSettings;
-    return out.frame && out.frame->GetWidth() >= uint32_t(s.width) && out.frame->GetHeight() >= uint32_t(s.height);
-}
-
-// The bytes of `height` rows `rowBytes` apart, when they fit a compress call.
-bool PictureBytes(int32_t rowBytes, int32_t height, uint32_t& size) {
-    const uint64_t bytes = uint64_t(std::abs(int64_t(rowBytes))) * uint64_t(std::max(height, 0));
-    if (bytes == 0 || bytes > std::numeric_limits<uint32_t>::max()) return false;
-    size = uint32_t(bytes);
-    return true;
-}
-
-// The pixel address and row bytes of a frame with rows.
-bool FrameRows(const GV::IVideoFrameRef& frame, uint8_t*& pixels, int32_t& rowBytes) {
-    const QL::IVideoFrameMemoryAccess* memory = QL::GetMemoryAccess(frame);
-    const QL::IVideoFrame2DPixelMemoryAccess* rows = QL::Get2DPixelMemoryAccess(frame);
-    if (!memory || !rows || !memory->GetPixelAddress()) return false;
-    const int64_t bytes = rows->GetRowBytes();
-    if (bytes <= 0 || bytes > std::numeric_limits<int32_t>::max()) return false;
-    pixels = memory->GetPixelAddress();
-    rowBytes = int32_t(bytes);
-    return true;
-}
-
-// Converts the delivered pixels into a new frame of `format` at the export's size, written
-// from its last row up when `bottomUp`. `source` and `rowBytes` then name the new frame's
-// first row in memory.
-bool ConvertIntoTemporary(const Wrenfield& exporter, const DeliveredBuffer& delivered, const PixelFormat& format,
-                          const qelmediatypes::PixelAspectRatio& pixelAspect, bool bottomUp,
-                          GV::IVideoFrameRef& temporary, const uint8_t*& source, int32_t& rowBytes) {
-    const ExportSettings& s = exporter.mSettings;
-    uint8_t* pixels = nullptr;
-    if (QL::CreateVideoFrame(temporary, format, uint32_t(s.width), uint32_t(s.height), pixelAspect,
-                             delivered.frame->GetColorSpace(), false, false) < 0 ||
-        !FrameRows(temporary, pixels, rowBytes))
-        return false;
-    uint8_t* destination = bottomUp ? pixels + int64_t(s.height - 1) * rowBytes : pixels;
-    if (PW_Convert(delivered.pixels, delivered.rowBytes, PW_QELPixelFormatToPWPixelFormat(delivered.format),
-                   destination, bottomUp ? -int64_t(rowBytes) : rowBytes, PW_QELPixelFormatToPWPixelFormat(format),
-                   uint32_t(s.width), uint32_t(s.height), kConvertQuality) != kPW_Success)
-        return false;
-    source = pixels;
-    return true;
-}
 
 // The export's compressor; made by `make` under `mutex` when there is none yet.
 template <class Make>
@@ -136,20 +64,84 @@ void CompressIntoFrame(IExternalCompressor& compressor, const uint8_t* source, u
     uint32_t outputSize = 0;
     if (!compressor.Compress(source, size, rowBytes, &output, &outputSize) || !output || outputSize == 0) return;
     const void* bytes = static_cast<const Pallant::CompressedOutput*>(output)->data;
-    if (!bytes || QL::CreateCustomVideoFrame(out, format, uint32_t(s.width), uint32_t(s.height), outputSize,
-                                             kUnknownPixelAspect, colorSpace) < 0)
-        return;
-    const QL::IVideoFrameMemoryAccess* memory = QL::GetMemoryAccess(out);
-    if (!memory || !memory->GetPixelAddress() || memory->GetRowBytes() < int64_t(outputSize)) {
-        out.Reset();
-        return;
-    }
-    std::memcpy(memory->GetPixelAddress(), bytes, outputSize);
+    if (bytes)
+        CopyIntoCustomFrame(out, format, uint32_t(s.width), uint32_t(s.height), bytes, outputSize, kUnknownPixelAspect,
+                            colorSpace);
 }
 
 bool HasAlpha(int32_t bitDepthCode) { return bitDepthCode == 3 || bitDepthCode == 5; }
 
+// The bytes of `height` rows `rowBytes` apart, when they fit a compress call.
+bool PictureBytes(int32_t rowBytes, int32_t height, uint32_t& size) {
+    const uint64_t bytes = uint64_t(std::abs(int64_t(rowBytes))) * uint64_t(std::max(height, 0));
+    if (bytes == 0 || bytes > std::numeric_limits<uint32_t>::max()) return false;
+    size = uint32_t(bytes);
+    return true;
+}
+
 }  // namespace
+
+bool CopyIntoCustomFrame(GV::IVideoFrameRef& out, const PixelFormat& format, uint32_t width, uint32_t height,
+                         const void* bytes, size_t size, const qelmediatypes::PixelAspectRatio& pixelAspect,
+                         const qelmediatypes::color::ColorSpace& colorSpace) {
+    out.Reset();
+    if (QL::CreateCustomVideoFrame(out, format, width, height, size, pixelAspect, colorSpace) < 0) {
+        out.Reset();
+        return false;
+    }
+    const QL::IVideoFrameMemoryAccess* memory = QL::GetMemoryAccess(out);
+    if (!memory || !memory->GetPixelAddress() || memory->GetRowBytes() < int64_t(size)) {
+        out.Reset();
+        return false;
+    }
+    std::memcpy(memory->GetPixelAddress(), bytes, size);
+    return true;
+}
+
+bool ReadDeliveredBuffer(const Wrenfield& exporter, void* frameBuffer, DeliveredBuffer& out) {
+    const zpVixelSuite* vixels = exporter.mVixelSuite;
+    if (!frameBuffer || !vixels || !vixels->GetPixelFormat || !vixels->GetPixels || !vixels->GetRowBytes) return false;
+    uint32_t sdkFormat = 0;
+    char* pixels = nullptr;
+    if (vixels->GetPixelFormat(frameBuffer, &sdkFormat) != kZpResultSuccess ||
+        vixels->GetPixels(frameBuffer, 0, &pixels) != kZpResultSuccess ||
+        vixels->GetRowBytes(frameBuffer, &out.rowBytes) != kZpResultSuccess || !pixels || out.rowBytes == 0)
+        return false;
+    out.format = GV::SDKToBEPixelFormat(sdkFormat);
+    out.pixels = reinterpret_cast<const uint8_t*>(pixels);
+    out.frame = QL::GetVideoFrameFromVixel(frameBuffer);
+    const ExportSettings& s = exporter.mSettings;
+    return out.frame && out.frame->GetWidth() >= uint32_t(s.width) && out.frame->GetHeight() >= uint32_t(s.height);
+}
+
+bool FrameRows(const GV::IVideoFrameRef& frame, uint8_t*& pixels, int32_t& rowBytes) {
+    const QL::IVideoFrameMemoryAccess* memory = QL::GetMemoryAccess(frame);
+    const QL::IVideoFrame2DPixelMemoryAccess* rows = QL::Get2DPixelMemoryAccess(frame);
+    if (!memory || !rows || !memory->GetPixelAddress()) return false;
+    const int64_t bytes = rows->GetRowBytes();
+    if (bytes <= 0 || bytes > std::numeric_limits<int32_t>::max()) return false;
+    pixels = memory->GetPixelAddress();
+    rowBytes = int32_t(bytes);
+    return true;
+}
+
+bool ConvertIntoTemporary(const Wrenfield& exporter, const DeliveredBuffer& delivered, const PixelFormat& format,
+                          const qelmediatypes::PixelAspectRatio& pixelAspect, bool bottomUp,
+                          GV::IVideoFrameRef& temporary, const uint8_t*& source, int32_t& rowBytes) {
+    const ExportSettings& s = exporter.mSettings;
+    uint8_t* pixels = nullptr;
+    if (QL::CreateVideoFrame(temporary, format, uint32_t(s.width), uint32_t(s.height), pixelAspect,
+                             delivered.frame->GetColorSpace(), false, false) < 0 ||
+        !FrameRows(temporary, pixels, rowBytes))
+        return false;
+    uint8_t* destination = bottomUp ? pixels + int64_t(s.height - 1) * rowBytes : pixels;
+    if (PW_Convert(delivered.pixels, delivered.rowBytes, PW_QELPixelFormatToPWPixelFormat(delivered.format),
+                   destination, bottomUp ? -int64_t(rowBytes) : rowBytes, PW_QELPixelFormatToPWPixelFormat(format),
+                   uint32_t(s.width), uint32_t(s.height), kConvertQuality) != kPW_Success)
+        return false;
+    source = pixels;
+    return true;
+}
 
 ExternalCompressor::ExternalCompressor(std::shared_ptr<Pallant::Compressor> codec, const PixelFormat& defaultFormat)
     : mCodec(std::move(codec)), mDefaultFormat(defaultFormat) {}

@@ -6,8 +6,11 @@
 #include "ExportTypes.h"
 #include "Pallant/Compressor.h"
 #include "qelcore/Threads.h"
+#include "qelmediatypes/ColorSpace.h"
 #include "qelmediatypes/PixelFormat.h"
+#include "qelmediatypes/PixelRatio.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -78,6 +81,40 @@ uint64_t ProResFlushInterval(uint32_t targetFrameSize);
 // The pixel format of a frame that holds one compressed DNxHD/DNxHR sample ('@Vdn'), whatever
 // the DNx code.
 const qelmediatypes::PixelFormat& DNxCompressedFrameFormat();
+
+// Compressed frames carry no pixel aspect of their own; the movie's description has it.
+inline constexpr qelmediatypes::PixelAspectRatio kUnknownPixelAspect{0, 1};
+// The host's default colour space: Rec. 709.
+inline constexpr qelmediatypes::color::ColorSpace kRec709ColorSpace{};
+
+// Makes `out` a frame of opaque bytes holding a copy of `size` bytes; empty (and false) when
+// it cannot be made or does not hold them.
+bool CopyIntoCustomFrame(GV::IVideoFrameRef& out, const qelmediatypes::PixelFormat& format, uint32_t width,
+                         uint32_t height, const void* bytes, size_t size,
+                         const qelmediatypes::PixelAspectRatio& pixelAspect,
+                         const qelmediatypes::color::ColorSpace& colorSpace);
+
+// What the host tells of a delivered frame buffer, and the frame it stands for.
+struct DeliveredBuffer {
+    qelmediatypes::PixelFormat format;
+    const uint8_t* pixels = nullptr;
+    int32_t rowBytes = 0;
+    GV::IVideoFrameRef frame;
+};
+
+// False when the host cannot tell, or the frame is smaller than the export's frames (its
+// rows would be read past their end).
+bool ReadDeliveredBuffer(const Wrenfield& exporter, void* frameBuffer, DeliveredBuffer& out);
+
+// The pixel address and row bytes of a frame with rows.
+bool FrameRows(const GV::IVideoFrameRef& frame, uint8_t*& pixels, int32_t& rowBytes);
+
+// Converts the delivered pixels into a new frame of `format` at the export's size, written
+// from its last row up when `bottomUp`. `source` and `rowBytes` then name the new frame's
+// first row in memory.
+bool ConvertIntoTemporary(const Wrenfield& exporter, const DeliveredBuffer& delivered,
+                          const qelmediatypes::PixelFormat& format, const qelmediatypes::PixelAspectRatio& pixelAspect,
+                          bool bottomUp, GV::IVideoFrameRef& temporary, const uint8_t*& source, int32_t& rowBytes);
 
 // Prepares a delivered frame for the ProRes compressor: `source` and `rowBytes` are the
 // buffer's own, or those of `temporary` when the frame had to be converted. False when the

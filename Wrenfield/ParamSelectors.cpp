@@ -1,9 +1,11 @@
-// The default-parameters and post-processing selectors, as far as the export dialog's own
-// parameters, lists and states go.
+// The parameter selectors: the default parameters of a new instance (3), the post-processing
+// of a stored or matched set (4) and the reaction to one changed parameter (5).
+#include "FramePipeline.h"
 #include "KMX/KMX.h"
 #include "Pallant/CodecFactory.h"
 #include "ParamUtils.h"
 #include "Wrenfield.h"
+#include "sdk/ExportRecords.h"
 
 #include <cstring>
 
@@ -11,33 +13,42 @@ namespace Wrenfield {
 
 namespace {
 
-// The parameter selectors' record: exporter id at 0, the instance record's pointer at 4
-// (unaligned), the rebuild flag at 0x14 and the match-source request at 0x18.
-struct ParamSelectorRecord {
+// The fields of the parameter selectors' record the handlers read.
+struct ParamSelectorFields {
     uint32_t exporterID = 0;
     InstanceRecord* instance = nullptr;
     int32_t rebuild = 0;
     int32_t matchSource = 0;
+    char changed[257] = {};  // the changed identifier, at most its 256 bytes, terminated here
 };
 
-ParamSelectorRecord ReadSelectorRecord(const void* record, bool withFlags) {
-    ParamSelectorRecord r;
+ParamSelectorFields ReadSelectorRecord(const void* record, int32_t selector) {
+    ParamSelectorFields r;
     const auto* bytes = static_cast<const unsigned char*>(record);
-    std::memcpy(&r.exporterID, bytes, 4);
-    std::memcpy(&r.instance, bytes + 4, sizeof r.instance);
-    if (withFlags) {
-        std::memcpy(&r.rebuild, bytes + 0x14, 4);
-        std::memcpy(&r.matchSource, bytes + 0x18, 4);
-    }
+    std::memcpy(&r.exporterID, bytes + offsetof(zpParamSelectorRecord, exporterID), 4);
+    std::memcpy(&r.instance, bytes + offsetof(zpParamSelectorRecord, instanceData), sizeof r.instance);
+    if (selector == 3) return r;
+    std::memcpy(&r.rebuild, bytes + offsetof(zpParamSelectorRecord, rebuildAll), 4);
+    if (selector == 4) std::memcpy(&r.matchSource, bytes + offsetof(zpParamSelectorRecord, doMatchSource), 4);
+    if (selector == 5) std::memcpy(r.changed, bytes + offsetof(zpParamSelectorRecord, changedParamIdentifier), 256);
     return r;
 }
 
 bool DNxAvailable() { return Pallant::CodecFactory::IsCompressorAvailable(FourCC("dnhd")); }
 
+constexpr uint32_t kMatchSourceVideoCodec = 0x80;
+
 }  // namespace
 
+void Wrenfield::WriteVideoCodec(uint32_t exporterID, uint32_t codec) {
+    ParamValueRecord record = ReadParamRecord(mExportParamSuite, exporterID, mParamGroup, "CRVNVideoCodec");
+    SetParamFieldValue(record.value, int32_t(codec));
+    if (mExportParamSuite && mExportParamSuite->SetParamValue)
+        mExportParamSuite->SetParamValue(exporterID, mParamGroup, "CRVNVideoCodec", &record);
+}
+
 zpResult Wrenfield::GenerateDefaultParams(zpStdParams*, void* record) {
-    const ParamSelectorRecord r = ReadSelectorRecord(record, false);
+    const ParamSelectorFields r = ReadSelectorRecord(record, 3);
     if (!r.instance) return kZpResultError;
     const uint32_t id = r.exporterID;
     const zpExportStdParamSuite* standard = mExportStdParamSuite;
@@ -54,10 +65,7 @@ zpResult Wrenfield::GenerateDefaultParams(zpStdParams*, void* record) {
     r.instance->bitDepthChoices = {0, 1, 2, 3};
     FillVideoCodecList(id);
     FillAudioCodecList(id);
-    ParamValueRecord codec = ReadParamRecord(mExportParamSuite, id, 0, "CRVNVideoCodec");
-    SetParamFieldValue(codec.value, int32_t(FourCC("rle ")));
-    if (mExportParamSuite && mExportParamSuite->SetParamValue)
-        mExportParamSuite->SetParamValue(id, 0, "CRVNVideoCodec", &codec);
+    WriteVideoCodec(id, FourCC("rle "));
     VRAddParams(id);
     VRPostProcessParams(id);
     SetParamNamesAndGroups(id);
@@ -71,7 +79,7 @@ zpResult Wrenfield::GenerateDefaultParams(zpStdParams*, void* record) {
 }
 
 zpResult Wrenfield::PostProcessParams(zpStdParams*, void* record) {
-    const ParamSelectorRecord r = ReadSelectorRecord(record, true);
+    const ParamSelectorFields r = ReadSelectorRecord(record, 4);
     if (!r.instance) return kZpResultError;
     const uint32_t id = r.exporterID;
     r.instance->channelChoicesBuiltFor = -1;
@@ -80,17 +88,28 @@ zpResult Wrenfield::PostProcessParams(zpStdParams*, void* record) {
         ReadParamRecord(mExportParamSuite, id, 0, "CRVNVideoResolution", &exists);
         if (exists != kZpResultSuccess) DNxAddParams(id);
     }
+    uint32_t codec = GetVideoCodecParam(id);
     AddChannelLayoutGroup(mExportParamSuite, id);
     AddAudioBitrateGroup(id);
     SetParamNamesAndGroups(id);
-    H26xPostProcessParams(id, r.matchSource != 0);
-    // (Matching the codec to the source comes with source matching.)
-    uint32_t codec = GetVideoCodecParam(id);
+    H26xPostProcessParams(id);
+    if (IsH26xCodec(codec)) {
+        H26xMatchSourceVideoParams(id, r.matchSource != 0);
+        H26xPostProcessBitrateParams(id);
+    } else {
+        H26xSetParamsHidden(id, true);
+    }
+    if (r.matchSource != 0) {
+        GV::BinaryData flags;
+        GetArbData(flags, mExportParamSuite, id, mParamGroup, "CRVNVideoMatchSource");
+        uint32_t word = 0;
+        if (flags.GetSize() == 4) std::memcpy(&word, flags.GetData(), 4);
+        // A source that matches no codec keeps the current one: that is no failure.
+        if (word & kMatchSourceVideoCodec) MatchSourceCodec(id);
+    }
+    codec = GetVideoCodecParam(id);
     if (codec == 0) {
-        ParamValueRecord stored = ReadParamRecord(mExportParamSuite, id, 0, "CRVNVideoCodec");
-        SetParamFieldValue(stored.value, int32_t(FourCC("rle ")));
-        if (mExportParamSuite && mExportParamSuite->SetParamValue)
-            mExportParamSuite->SetParamValue(id, 0, "CRVNVideoCodec", &stored);
+        WriteVideoCodec(id, FourCC("rle "));
         codec = FourCC("rle ");
     }
     r.instance->lastVideoCodec = codec;
@@ -98,6 +117,73 @@ zpResult Wrenfield::PostProcessParams(zpStdParams*, void* record) {
     if (result == 0) UpdateParamStates(id, r.rebuild != 0);
     VRPostProcessParams(id);
     return result;
+}
+
+zpResult Wrenfield::ValidateParamChanged(zpStdParams*, void* record) {
+    const ParamSelectorFields r = ReadSelectorRecord(record, 5);
+    if (!r.instance) return kZpResultError;
+    const uint32_t id = r.exporterID;
+    const auto changed = [&](const char* identifier) { return Utf8StringsEqual(r.changed, identifier); };
+    const int32_t bitDepth = GetVideoBitDepth(id);
+    const uint32_t codec = GetVideoCodecParam(id);
+    const bool isDNx = IsDNxHDFourCC(codec);
+    bool snap = false;
+    if (IsH26xCodec(codec)) {
+        H26xSetParamsHidden(id, false);
+        H26xOnValidateParamChanged(id, record);
+    } else {
+        H26xSetParamsHidden(id, true);
+        snap = codec == FourCC("CFHD") && bitDepth == 5;
+    }
+
+    if (changed("CRVNVideoCodec")) {
+        ParamValueRecord quality = ReadParamRecord(mExportParamSuite, id, mParamGroup, "CRVNVideoQuality");
+        if (Pallant::CodecFactory::IsDecompressorAvailable(FourCC("CFHD"), 5)) {
+            const bool wasCineForm = r.instance->lastVideoCodec == FourCC("CFHD");
+            if (codec == FourCC("CFHD")) {
+                SetParamFieldValue(quality.minimum, int32_t(1));
+                SetParamFieldValue(quality.maximum, int32_t(5));
+                if (!wasCineForm) SetParamFieldValue(quality.value, int32_t(4));
+            } else if (wasCineForm) {
+                SetParamFieldValue(quality.minimum, int32_t(0));
+                SetParamFieldValue(quality.maximum, int32_t(100));
+                SetParamFieldValue(quality.value, int32_t(100));
+            }
+        }
+        if (mExportParamSuite && mExportParamSuite->SetParamValue)
+            mExportParamSuite->SetParamValue(id, mParamGroup, "CRVNVideoQuality", &quality);
+        r.instance->lastVideoCodec = codec;
+        if (IsH26xCodec(codec)) H26xSetBitrateEncodingList(id);
+        if (DNxAvailable()) DNxPostProcessParams(id, isDNx, false);
+        if (isDNx) {
+            mDNxParamHelper.ValidateResolution(id, mParamGroup, mExportParamSuite);
+            DNxUpdateResolutionDependentParams(id);
+        }
+        snap = true;
+        UpdateCodecDependentLists(id, codec, *r.instance);
+    }
+    if (changed("CRVNVideoResolution") && DNxAvailable()) DNxUpdateResolutionDependentParams(id);
+    if (isDNx && changed("CRVNDNxHDAlphaType")) DNxUpdateBitDepthForAlpha(id);
+
+    const bool audioCodec = changed("CRVNAudioCodec"), channels = changed("CRVNAudioNumChannels");
+    const bool trackLayout = changed("CRVNAudioTrackLayout"), configuration = changed("CRVNAudioChannelConfiguration");
+    if (audioCodec || channels || trackLayout) {
+        UpdateAudioChannelOptions(id, GetAudioCodec(id), *r.instance);
+        FillParamValueLists(id, *r.instance);
+    }
+    if (audioCodec || channels || configuration || changed("CRVNAudioRatePerSecond")) {
+        auto* bytes = static_cast<unsigned char*>(record);
+        int32_t rebuildTree = 0;
+        std::memcpy(&rebuildTree, bytes + offsetof(zpParamSelectorRecord, rebuildParamTree), 4);
+        UpdateAudioBitrateList(id, &rebuildTree);
+        std::memcpy(bytes + offsetof(zpParamSelectorRecord, rebuildParamTree), &rebuildTree, 4);
+        if (configuration) UpdateMonoDiscreteEnabled(id);
+    }
+    UpdateParamStates(id, r.rebuild != 0);
+    if (snap) SnapVideoBitDepth(id, bitDepth);
+    AdjustWidthForCodec(id, GetVideoCodecParam(id));
+    VROnParamChanged(id, record);
+    return kZpResultSuccess;
 }
 
 }  // namespace Wrenfield

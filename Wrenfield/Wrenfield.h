@@ -38,6 +38,9 @@ const zpCaptioningSuite* GetCaptioningSuite();
 // The channel descriptions of one audio track, in the order of its channels.
 using AudioChannelLayout = std::vector<uint32_t>;
 
+// Names the kind of a source's settings that hold DNx compression settings.
+extern const qelcore::utility::Guid kDNxSettingsBlobGuid;
+
 class Wrenfield : public ZpExporterModule<Wrenfield>, public virtual qelcore::utility::RefCountedInterface {
 public:
     using InstanceRecord = ::Wrenfield::InstanceRecord;
@@ -130,22 +133,55 @@ public:
     void UpdateParamStates(uint32_t exporterID, bool rebuild);
     void CacheAspectAndFrameRateLists(uint32_t exporterID);
     void FillVideoCodecList(uint32_t exporterID);
+    // Read-modify-write of "CRVNVideoCodec".
+    void WriteVideoCodec(uint32_t exporterID, uint32_t codec);
     void FillAudioCodecList(uint32_t exporterID);
 
-    // The DNx helper's dialog steps (its parameters, their names, post-processing); each answers 0.
+    // The DNx helper's steps of the dialog and of source matching; each answers 0.
     int32_t DNxAddParams(uint32_t exporterID);
     int32_t DNxSetParamNames(uint32_t exporterID);
     int32_t DNxPostProcessParams(uint32_t exporterID, bool isDNx, bool updateVisibility);
+    int32_t DNxSetResolutionByCompressionID(uint32_t exporterID, uint32_t compressionID);
+    int32_t DNxSetAlphaType(uint32_t exporterID, bool alpha);
+    int32_t DNxUpdateResolutionDependentParams(uint32_t exporterID);
+    int32_t DNxUpdateBitDepthForAlpha(uint32_t exporterID);
+    // Whether the DNx table holds the compression id.
+    bool DNxIsValidCompressionID(uint32_t compressionID) const;
     // Steps of the H.26x and VR parameter helpers, built with those helpers: until then each
     // does nothing and answers 0.
     int32_t H26xAddParams(uint32_t exporterID);
-    int32_t H26xPostProcessParams(uint32_t exporterID, bool matchSource);
+    int32_t H26xPostProcessParams(uint32_t exporterID);
+    int32_t H26xMatchSourceVideoParams(uint32_t exporterID, bool matchSource);
+    int32_t H26xPostProcessBitrateParams(uint32_t exporterID);
+    int32_t H26xSetParamsHidden(uint32_t exporterID, bool hidden);
+    int32_t H26xOnValidateParamChanged(uint32_t exporterID, void* selectorRecord);
+    // Writes the H.264/HEVC bitrate summary into `out` (until the helper is built: nothing).
+    int32_t H26xGetBitrateSummary(uint32_t exporterID, std::u16string& out, bool includeMax);
     int32_t H26xSetBitrateEncodingList(uint32_t exporterID);
     int32_t H26xSetExportColorSpaceList(uint32_t exporterID);
     int32_t H26xUpdateParamEnableStates(uint32_t exporterID);
     int32_t VRAddParams(uint32_t exporterID);
     int32_t VRPostProcessParams(uint32_t exporterID);
+    int32_t VROnParamChanged(uint32_t exporterID, void* selectorRecord);
     int32_t VRSetParamHidden(uint32_t exporterID, bool hidden);
+
+    // Source matching (selector 4 with the match-source request): chooses the output codec
+    // that best reproduces the source the host describes.
+    using SourceCodecCallback = int32_t (*)(void* context, const void* description);
+    // 0 when a codec was chosen and stored; 27 when the host described nothing or nothing matched.
+    int32_t MatchSourceCodec(uint32_t exporterID);
+    // Asks the host for the source's description (export-information query 24) and copies it.
+    // True when the host reported any pixel format, compressed format or settings.
+    bool QuerySourceCodecInfo(uint32_t exporterID, SourceCodecCallback callback, void* context,
+                              std::vector<uint32_t>& pixelFormats, std::vector<uint32_t>& compressedFormats,
+                              qelcore::utility::Guid& settingsGuid, std::vector<uint8_t>& settings);
+    // The host's call during the query: 0 without a context, else 1 + whether a codec matches.
+    static int32_t MatchSourceCodecCallback(void* context, const void* description);
+    // Whether a catalogue codec matches the source; with `apply` the choice is stored.
+    bool ChooseCodecMatchingSource(uint32_t exporterID, bool apply, const uint32_t* pixelFormats,
+                                   int32_t pixelFormatCount, const uint32_t* compressedFormats,
+                                   int32_t compressedFormatCount, const uint8_t* settingsGuid, uint32_t settingsSize,
+                                   const uint8_t* settings);
 
     // The sample writer (WriteQueuedVideoFrames takes the queue's frames in index order).
     zpResult WriteVideoSample(QT::QTWriter& writer, uint64_t track, uint8_t* data, uint64_t size, int64_t duration,

@@ -1,4 +1,4 @@
-// Selector handlers whose work is not built yet: each answers "unsupported" until it is.
+// Steps whose own work is not built yet.
 #include "FramePipeline.h"
 #include "Wrenfield.h"
 
@@ -6,19 +6,22 @@
 
 namespace Wrenfield {
 
-zpResult Wrenfield::ValidateParamChanged(zpStdParams*, void*) { return kZpResultUnsupported; }
-zpResult Wrenfield::GetParamSummary(zpStdParams*, void*) { return kZpResultUnsupported; }
-zpResult Wrenfield::QueryVideoBitrate(zpStdParams*, void*) { return kZpResultUnsupported; }
 void Wrenfield::ReleaseVideoSegments() {}
 
 // Steps of the H.26x and VR parameter helpers, built with those helpers.
 int32_t Wrenfield::H26xAddParams(uint32_t) { return 0; }
-int32_t Wrenfield::H26xPostProcessParams(uint32_t, bool) { return 0; }
+int32_t Wrenfield::H26xPostProcessParams(uint32_t) { return 0; }
+int32_t Wrenfield::H26xMatchSourceVideoParams(uint32_t, bool) { return 0; }
+int32_t Wrenfield::H26xPostProcessBitrateParams(uint32_t) { return 0; }
+int32_t Wrenfield::H26xSetParamsHidden(uint32_t, bool) { return 0; }
+int32_t Wrenfield::H26xOnValidateParamChanged(uint32_t, void*) { return 0; }
+int32_t Wrenfield::H26xGetBitrateSummary(uint32_t, std::u16string&, bool) { return 0; }
 int32_t Wrenfield::H26xSetBitrateEncodingList(uint32_t) { return 0; }
 int32_t Wrenfield::H26xSetExportColorSpaceList(uint32_t) { return 0; }
 int32_t Wrenfield::H26xUpdateParamEnableStates(uint32_t) { return 0; }
 int32_t Wrenfield::VRAddParams(uint32_t) { return 0; }
 int32_t Wrenfield::VRPostProcessParams(uint32_t) { return 0; }
+int32_t Wrenfield::VROnParamChanged(uint32_t, void*) { return 0; }
 int32_t Wrenfield::VRSetParamHidden(uint32_t, bool) { return 0; }
 
 // Steps of the export run whose own parts come later: each does nothing and answers 0.
@@ -33,10 +36,6 @@ void Wrenfield::AddH26xDecoderConfiguration(QT::QTImageDescription&) {}
 zpResult Wrenfield::FeedH26xEncoder() { return kZpResultSuccess; }
 void Wrenfield::FinishH26xEncoding() {}
 
-// The frame callback's compression steps whose own parts come later: each answers an empty
-// frame, which the sample writer refuses.
-void Wrenfield::MakeCineFormCompressedFrame(GV::IVideoFrameRef& out, void*, int32_t) { out.Reset(); }
-void Wrenfield::PatchCineFormSampleMetadata(GV::IVideoFrameRef& out, void*, int32_t) { out.Reset(); }
 // Pass-through of source segments comes with smart rendering: the host renders every frame.
 int32_t Wrenfield::SmartRenderFrame(int32_t) { return int32_t(0x80000000u); }
 

@@ -1,5 +1,6 @@
 #include "CodecFormats.h"
 
+#include "CFHDEncoder/CFHDEncoder.h"
 #include "Pallant/FrameSizes.h"
 #include "Pixwold/Pixwold.h"
 
@@ -88,6 +89,18 @@ std::string UncompressedProblem(const char* name, PW_PixelFormat format, int64_t
     return SizeProblem(name, 1, 1, kPW_LargestSide, kPW_LargestSide);
 }
 
+// CineForm: the sizes both its 4:2:2 and its RGB encodings take (the bit depth chooses one).
+std::string CineFormProblem(int64_t width, int64_t height) {
+    const auto side = [](int64_t v) { return v >= 0 && v <= int64_t(UINT32_MAX); };
+    if (side(width) && side(height) &&
+        CFHD_TakesFrameSize(kCFHD_EncodedFormatYUV422, uint32_t(width), uint32_t(height)) &&
+        CFHD_TakesFrameSize(kCFHD_EncodedFormatRGBA4444, uint32_t(width), uint32_t(height)))
+        return "";
+    return SizeProblem("CineForm", kCFHD_MinWidthYUV, kCFHD_MinHeight, kCFHD_MaxWidth, kCFHD_MaxHeight) +
+           ", a width that is a multiple of " + std::to_string(kCFHD_WidthMultiple) +
+           ", and a height that is a multiple of 16 where the width is not a multiple of 32";
+}
+
 }  // namespace
 
 const DVCodecFormat* FindDVCodecFormat(uint32_t codec) {
@@ -113,6 +126,8 @@ std::string CodecFormatProblem(uint32_t codec, int64_t width, int64_t height, in
         return CompressorProblem("DNxHR/DNxHD", codec, width, height, 0);
     case Code("rle "):
         return CompressorProblem("Animation", codec, width, height, 0);
+    case Code("CFHD"):
+        return CineFormProblem(width, height);
     case Code("raw "):
         return UncompressedProblem("Uncompressed RGB", kPW_BGRA_4444_8u, width, height);
     case Code("2vuy"):

@@ -10,7 +10,7 @@ namespace hostsim {
 // "" when the codec (a four-character code, most significant byte first) encodes frames of
 // that size, duration (ticks of 1/254016000000 s) and field type (0 progressive, 1 upper field
 // first, 2 lower field first); otherwise one line naming what the codec takes. Codes the host
-// knows no limits of (H.264, CineForm, unknown codes) answer "": the plug-in decides.
+// knows no limits of (H.264, HEVC, unknown codes) answer "": the plug-in decides.
 std::string CodecFormatProblem(uint32_t codec, int64_t width, int64_t height, int64_t frameDurationTicks,
                                int32_t fieldType);
 

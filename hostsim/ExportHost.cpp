@@ -5,6 +5,8 @@
 #include "sdk/ColorManagementSuite.h"
 #include "sdk/ExportFileSuite.h"
 #include "sdk/ExportInfoSuite.h"
+#include "sdk/ExportRecords.h"
+#include "sdk/MemoryManagerSuite.h"
 #include "sdk/ExportSourceUtilitiesSuite.h"
 #include "sdk/ExporterUtilitySuite.h"
 #include "sdk/LegacySuite.h"
@@ -25,6 +27,30 @@ std::u16string ExportHost::DefaultOutputPath() {
     return qelcore::string::Std8ToUTF16String(path);
 }
 
+void* ExportHost::NewBlock(uint32_t size) {
+    std::lock_guard lock(mMutex);
+    auto block = std::make_unique<uint8_t[]>(size == 0 ? 1 : size);
+    void* p = block.get();
+    mBlocks.emplace(p, std::move(block));
+    return p;
+}
+
+void ExportHost::DisposeBlock(void* block) {
+    std::lock_guard lock(mMutex);
+    if (!block) return;
+    if (mBlocks.erase(block) == 0) ++mBadDisposals;
+}
+
+size_t ExportHost::LiveBlocks() const {
+    std::lock_guard lock(mMutex);
+    return mBlocks.size();
+}
+
+int32_t ExportHost::BadDisposals() const {
+    std::lock_guard lock(mMutex);
+    return mBadDisposals;
+}
+
 std::vector<ShownMessage> ExportHost::Messages() const {
     std::lock_guard lock(mMutex);
     return mMessages;
@@ -38,6 +64,24 @@ std::vector<VideoRenderer> ExportHost::VideoRenderers() const {
 std::vector<AudioRenderer> ExportHost::AudioRenderers() const {
     std::lock_guard lock(mMutex);
     return mAudioRenderers;
+}
+
+zpExportTimecodeSourceRec* ExportHost::NewTimecodeSourceRecord() {
+    std::optional<zpExportTimecodeSourceRec> source;
+    {
+        std::lock_guard lock(mMutex);
+        ++mTimecodeSourceQueries;
+        source = timecodeSource;
+    }
+    if (!source) return nullptr;
+    void* block = NewBlock(sizeof *source);
+    std::memcpy(block, &*source, sizeof *source);
+    return static_cast<zpExportTimecodeSourceRec*>(block);
+}
+
+int32_t ExportHost::TimecodeSourceQueries() const {
+    std::lock_guard lock(mMutex);
+    return mTimecodeSourceQueries;
 }
 
 void ExportHost::Show(ShownMessage message) {
@@ -213,8 +257,58 @@ zpResult GetTimescaleForFrameDuration(int64_t frameDuration, int32_t* timescale,
     return kZpResultSuccess;
 }
 
+// A copy of the bytes in a block of host memory; null for none.
+void* HostCopy(const void* bytes, size_t size) {
+    if (size == 0) return nullptr;
+    void* block = E().NewBlock(uint32_t(size));
+    std::memcpy(block, bytes, size);
+    return block;
+}
+
+// Query 24: the source's codec description into the exporter's record, then its callback.
+zpResult AnswerSourceCodecInfo(void* answer) {
+    if (!E().sourceCodecInfo) return kZpResultError;
+    uint8_t* record = nullptr;
+    std::memcpy(&record, static_cast<unsigned char*>(answer) + 4, sizeof record);
+    if (!record) return kZpResultError;
+    const ExportHost::SourceCodecDescription& d = *E().sourceCodecInfo;
+    const void* pixelFormats = HostCopy(d.pixelFormats.data(), d.pixelFormats.size() * 4);
+    const void* compressedFormats = HostCopy(d.compressedFormats.data(), d.compressedFormats.size() * 4);
+    const void* settings = HostCopy(d.settings.data(), d.settings.size());
+    const int32_t pixelFormatCount = int32_t(d.pixelFormats.size());
+    const int32_t compressedFormatCount = int32_t(d.compressedFormats.size());
+    const uint32_t settingsSize = uint32_t(d.settings.size());
+    std::memcpy(record + offsetof(zpSourceCodecInfoRecord, pixelFormats), &pixelFormats, 8);
+    std::memcpy(record + offsetof(zpSourceCodecInfoRecord, pixelFormatCount), &pixelFormatCount, 4);
+    std::memcpy(record + offsetof(zpSourceCodecInfoRecord, compressedFormats), &compressedFormats, 8);
+    std::memcpy(record + offsetof(zpSourceCodecInfoRecord, compressedFormatCount), &compressedFormatCount, 4);
+    std::memcpy(record + offsetof(zpSourceCodecInfoRecord, settingsGuid), d.settingsGuid.data(), 16);
+    std::memcpy(record + offsetof(zpSourceCodecInfoRecord, settingsSize), &settingsSize, 4);
+    std::memcpy(record + offsetof(zpSourceCodecInfoRecord, settings), &settings, 8);
+    if (E().editSourceCodecRecord) E().editSourceCodecRecord(record);
+    int32_t (*callback)(void*, const void*) = nullptr;
+    void* context = nullptr;
+    std::memcpy(&callback, record + offsetof(zpSourceCodecInfoRecord, callback), 8);
+    std::memcpy(&context, record + offsetof(zpSourceCodecInfoRecord, context), 8);
+    E().sourceCallbackAnswer.reset();
+    if (callback) E().sourceCallbackAnswer = callback(context, record + offsetof(zpSourceCodecInfoRecord, pixelFormats));
+    return kZpResultSuccess;
+}
+
 zpResult GetExportSourceInfo(uint32_t, int32_t infoSelector, void* answer) {
     if (!answer) return kZpResultError;
+    if (infoSelector == kExportInfoSourceCodecInfo) {
+        int32_t type = 0;
+        std::memcpy(&type, answer, 4);
+        Host::Current()->RecordSuiteCall({kExportInfoSuiteName, 0, {infoSelector, type}});
+        return AnswerSourceCodecInfo(answer);
+    }
+    if (infoSelector == kExportInfoTimecodeSource) {
+        zpExportTimecodeSourceRec* record = E().NewTimecodeSourceRecord();
+        if (!record) return kZpResultError;
+        std::memcpy(static_cast<unsigned char*>(answer) + 4, &record, sizeof record);
+        return kZpResultSuccess;
+    }
     auto it = E().exportInfo.find(infoSelector);
     if (it == E().exportInfo.end()) return kZpResultError;
     std::memcpy(static_cast<unsigned char*>(answer) + 4, &it->second, sizeof it->second);
@@ -279,6 +373,22 @@ const zpLegacySuite sLegacy = [] {
     return s;
 }();
 
+void* NewPtr(uint32_t size) {
+    Host::Current()->RecordSuiteCall({kMemoryManagerSuiteName, 5, {int32_t(size)}});
+    return E().NewBlock(size);
+}
+void PrDisposePtr(void* block) {
+    Host::Current()->RecordSuiteCall({kMemoryManagerSuiteName, 11, {}});
+    E().DisposeBlock(block);
+}
+
+const zpMemoryManagerSuite sMemoryManager = [] {
+    zpMemoryManagerSuite s{};
+    s.NewPtr = NewPtr;
+    s.PrDisposePtr = PrDisposePtr;
+    return s;
+}();
+
 const zpExportInfoSuite sExportInfo = [] {
     zpExportInfoSuite s{};
     s.GetExportSourceInfo = GetExportSourceInfo;
@@ -300,6 +410,7 @@ const void* FindExportSuiteTable(const std::string& name, int32_t version) {
         {kExportSourceUtilitiesSuiteName, kExportSourceUtilitiesSuiteVersion, &sSourceUtilities},
         {kExporterUtilitySuiteName, kExporterUtilitySuiteVersion, &sExporterUtility},
         {kExportInfoSuiteName, kExportInfoSuiteVersion, &sExportInfo},
+        {kMemoryManagerSuiteName, kMemoryManagerSuiteVersion, &sMemoryManager},
         {kColorManagementSuiteName, kColorManagementSuiteVersion, &sColorManagement},
     };
     for (const Entry& e : kEntries)

@@ -3,17 +3,20 @@
 #pragma once
 
 #include "sdk/ColorRecords.h"
+#include "sdk/ExportInfoSuite.h"
 #include "Renderer.h"
 #include "SequenceTimeline.h"
 #include "sdk/SequenceRenderSuite.h"
 #include "sdk/ZpTypes.h"
 
+#include <array>
 #include <atomic>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -60,6 +63,12 @@ public:
 
     // Export-information answers by query: the 32-bit value the host writes at byte 4.
     std::map<int32_t, int32_t> exportInfo;
+    // The source's timecode, which query 19 answers with a record the host allocates for each
+    // question in its memory (none: the query fails). Safe on render threads: the records are
+    // counted under a lock; the plug-in frees each through the Memory Manager suite.
+    std::optional<zpExportTimecodeSourceRec> timecodeSource;
+    zpExportTimecodeSourceRec* NewTimecodeSourceRecord();
+    int32_t TimecodeSourceQueries() const;
 
     // The colour codes the colour-management suite gives for any export colour space, and the
     // colour space it was last asked about.
@@ -69,6 +78,34 @@ public:
     // The export's source.
     bool hasSourceInfo = false;
     uint32_t sourceVideoCodec = 0;
+
+    // The source's codec description, answered to export-information query 24 in the record
+    // the exporter allocated: host SDK pixel formats, compressed-frame formats and settings
+    // with the GUID naming their kind, each list and the settings in host memory of its own
+    // (none when empty). Without a description the query fails. `editSourceCodecRecord`, when
+    // set, may change the filled 68-byte record before the host calls the exporter's callback.
+    struct SourceCodecDescription {
+        std::vector<uint32_t> pixelFormats;
+        std::vector<uint32_t> compressedFormats;
+        std::array<uint8_t, 16> settingsGuid{};
+        std::vector<uint8_t> settings;
+    };
+    std::optional<SourceCodecDescription> sourceCodecInfo;
+    std::function<void(uint8_t* record)> editSourceCodecRecord;
+    // What the exporter's callback answered during the last query 24; none when it was not called.
+    std::optional<int32_t> sourceCallbackAnswer;
+
+    // The standard summary texts the host writes (Export Standard Param suite slot 3); none:
+    // the frame size and rate, and the audio rate, from the parameters.
+    std::optional<std::u16string> summaryVideoText;
+    std::optional<std::u16string> summaryAudioText;
+
+    // Host memory (Memory Manager suite slots 5 and 11): blocks handed out and not freed yet.
+    void* NewBlock(uint32_t size);
+    void DisposeBlock(void* block);
+    size_t LiveBlocks() const;
+    // Frees that did not name a live block.
+    int32_t BadDisposals() const;
 
     // Failures to inject.
     zpResult videoRendererResult = 0;
@@ -152,6 +189,8 @@ private:
     // The ledger outlives the renderers, whose threads hand out its buffers.
     FrameBufferLedger mFrameBuffers;
     std::map<uint32_t, std::unique_ptr<Renderer>> mRenderers;
+    std::map<void*, std::unique_ptr<uint8_t[]>> mBlocks;
+    int32_t mBadDisposals = 0;
     std::vector<ShownMessage> mMessages;
     std::vector<VideoRenderer> mVideoRenderers;
     std::vector<AudioRenderer> mAudioRenderers;
@@ -161,7 +200,8 @@ private:
     int32_t mResumeCount = 0;
     int32_t mAudioTrackCountQueries = 0;
     int32_t mAudioTrackLayoutQueries = 0;
-    std::map<uint32_t, int64_t> mAudioRenderPositions;  // next sequence sample by renderer
+    std::map<uint32_t, int64_t> mAudioRenderPositions;
+    int32_t mTimecodeSourceQueries = 0;
     std::vector<AudioRenderCall> mAudioRenderCalls;
 };
 

@@ -86,7 +86,8 @@ public:
     // The host's side of exports: output file, renderers, source, messages.
     ExportHost& Export() { return mExport; }
 
-    // Calls of the Export Standard Param and Export Audio Param suites, oldest first.
+    // Calls of the Export Standard Param and Export Audio Param suites, of the Memory Manager
+    // suite and of the source query (Export Info query 24, with the answer's type), oldest first.
     std::vector<SuiteCall> SuiteCalls() const;
     void ClearSuiteCalls();
     void RecordSuiteCall(SuiteCall call);

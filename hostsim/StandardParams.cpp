@@ -1,5 +1,10 @@
 #include "StandardParams.h"
 
+#include "Host.h"
+#include "qelcore/String.h"
+
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 namespace hostsim {
@@ -134,6 +139,59 @@ bool AddStandardParams(ParamStore& store, int32_t set) {
     case kStandardH26xBitrateSet: AddH26xBitrateSet(store); return true;
     default: return false;
     }
+}
+
+}  // namespace hostsim
+
+namespace hostsim {
+
+namespace {
+
+template <class T>
+T StoredValue(const ParamStore& store, const std::string& identifier) {
+    T v{};
+    if (const auto p = store.Find(identifier)) std::memcpy(&v, p->record.value, sizeof v);
+    return v;
+}
+
+void WriteText(char16_t* field, const std::u16string& text) {
+    if (!field) return;
+    const size_t n = std::min<size_t>(text.size(), 255);
+    std::copy(text.begin(), text.begin() + ptrdiff_t(n), field);
+    field[n] = 0;
+}
+
+}  // namespace
+
+void WriteSummaryTexts(Host& host, char16_t* videoText, char16_t* audioText) {
+    const ParamStore& store = host.Params();
+    std::u16string video;
+    if (host.Export().summaryVideoText) {
+        video = *host.Export().summaryVideoText;
+    } else {
+        std::string text = std::to_string(StoredValue<int32_t>(store, "CRVNVideoWidth")) + "x" +
+                           std::to_string(StoredValue<int32_t>(store, "CRVNVideoHeight"));
+        const int64_t ticks = StoredValue<int64_t>(store, "CRVNVideoFPS");
+        if (ticks > 0) {
+            char rate[32];
+            std::snprintf(rate, sizeof rate, "%.3f", double(host.TicksPerSecond()) / double(ticks));
+            std::string r = rate;
+            while (r.back() == '0') r.pop_back();
+            if (r.back() == '.') r.pop_back();
+            text += ", " + r + " fps";
+        }
+        static const char* const kFieldOrders[] = {"Progressive", "Upper First", "Lower First"};
+        const int32_t field = StoredValue<int32_t>(store, "CRVNVideoFieldType");
+        if (field >= 0 && field <= 2) text += std::string(", ") + kFieldOrders[field];
+        video = qelcore::string::Std8ToUTF16String(text);
+    }
+    const std::u16string audio =
+        host.Export().summaryAudioText
+            ? *host.Export().summaryAudioText
+            : qelcore::string::Std8ToUTF16String(std::to_string(StoredValue<int32_t>(store, "CRVNAudioRatePerSecond")) +
+                                                 " Hz");
+    WriteText(videoText, video);
+    WriteText(audioText, audio);
 }
 
 }  // namespace hostsim

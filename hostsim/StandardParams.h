@@ -12,6 +12,8 @@
 
 namespace hostsim {
 
+class Host;
+
 // The standard parameter sets of the Export Standard Param suite's slot 0.
 inline constexpr int32_t kStandardVideoSet = 0;
 inline constexpr int32_t kStandardAudioSetBatch = 1;  // under application type 1: audio codec hidden
@@ -25,5 +27,9 @@ const std::vector<std::pair<std::pair<int32_t, int32_t>, std::u16string>>& HostP
 // Adds one set of standard parameters and their groups to the store; a parameter the store
 // already holds is kept as it is. False for an unknown set.
 bool AddStandardParams(ParamStore& store, int32_t set);
+
+// The host's standard summary texts (256 UTF-16 units each, terminated): the host's own when it
+// has them, else "<W>x<H>, <rate> fps, <field order>" and "<rate> Hz" from the parameters.
+void WriteSummaryTexts(Host& host, char16_t* videoText, char16_t* audioText);
 
 }  // namespace hostsim

@@ -15,7 +15,6 @@
 #include "sdk/ExportSourceUtilitiesSuite.h"
 #include "sdk/ExportStdParamSuite.h"
 #include "sdk/ExporterUtilitySuite.h"
-#include "sdk/MemoryManagerSuite.h"
 #include "sdk/SequenceAudioSuite.h"
 #include "sdk/SequenceRenderSuite.h"
 #include "sdk/StringSuite.h"
@@ -167,10 +166,26 @@ zpResult SetSourceChannelType(uint32_t, int32_t channelType) {
     return kZpResultSuccess;
 }
 
+zpResult QueryOutputSettings(uint32_t id, void*) {
+    H().RecordSuiteCall({kExportStdParamSuiteName, 2, {}});
+    return id == P().ExporterID() ? kZpResultSuccess : kZpResultError;
+}
+
+// The standard summary: the host's own texts, or the frame size and rate and the audio rate.
+zpResult MakeParamSummary(uint32_t id, int32_t doVideo, int32_t doAudio, int32_t reserved, char16_t* videoText,
+                          char16_t* audioText) {
+    H().RecordSuiteCall({kExportStdParamSuiteName, 3, {doVideo, doAudio, reserved}});
+    if (id != P().ExporterID()) return kZpResultError;
+    WriteSummaryTexts(H(), videoText, audioText);
+    return kZpResultSuccess;
+}
+
 const zpExportStdParamSuite sExportStdParamSuite = [] {
     zpExportStdParamSuite s{};
     s.AddStandardParams = AddStandardParams;
     s.SetSourceChannelType = SetSourceChannelType;
+    s.QueryOutputSettings = QueryOutputSettings;
+    s.MakeParamSummary = MakeParamSummary;
     return s;
 }();
 
@@ -237,7 +252,6 @@ const zpStringSuite sStringSuite = [] {
 const zpSequenceRenderSuite sSequenceRenderSuite{};
 const zpExportInfoSuite sExportInfoSuite{};
 const zpExportFileSuite sExportFileSuite{};
-const zpMemoryManagerSuite sMemoryManagerSuite{};
 const zpSequenceAudioSuite sSequenceAudioSuite{};
 const zpExportProgressSuite sExportProgressSuite{};
 const zpVixelCreator2Suite sVixelCreator2Suite{};
@@ -257,7 +271,6 @@ const SuiteEntry sSuites[] = {
     {kExportInfoSuiteName, kExportInfoSuiteVersion, &sExportInfoSuite},
     {kExportParamSuiteName, kExportParamSuiteVersion, &sExportParamSuite},
     {kExportFileSuiteName, kExportFileSuiteVersion, &sExportFileSuite},
-    {kMemoryManagerSuiteName, kMemoryManagerSuiteVersion, &sMemoryManagerSuite},
     {kTimeSuiteName, kTimeSuiteVersion, &sTimeSuite},
     {kAcceleratedRenderInvocationSuiteName, kAcceleratedRenderInvocationSuiteVersion,
      &sAcceleratedRenderInvocationSuite},

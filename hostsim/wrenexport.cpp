@@ -12,6 +12,7 @@
 #include "sdk/ExportAudioParamSuite.h"
 #include "sdk/ExportRecords.h"
 #include "sdk/ExporterInfoRecord.h"
+#include "qelcore/Guid.h"
 
 #include <CLI/CLI.hpp>
 
@@ -62,8 +63,9 @@ struct Options {
     std::string codec = "apch";
     std::string size = "1920x1080";
     std::string rate = "25";
+    bool codecGiven = false;
     double seconds = 2.0;
-    std::optional<int32_t> bitDepth;
+    std::optional<std::string> bitDepth;
     std::string fieldOrder = "progressive";
     std::string pixelAspect = "1:1";
     std::vector<std::string> params;
@@ -77,6 +79,9 @@ struct Options {
     std::string sampleType = "16";
     bool listCodecs = false;
     bool listParams = false;
+    std::optional<std::string> source;
+    bool matchSource = false;
+    bool summary = false;
     bool quiet = false;
     int32_t hostFrameCache = 0;
     bool hostStats = false;
@@ -312,7 +317,7 @@ uint32_t ResolveCodec(const std::string& codec, const std::optional<hostsim::Sto
         throw UsageError{"--codec: unknown codec '" + codec + "' (" + kCodecKinds + ", or a name of --list-codecs)"};
     const uint32_t code = CodeOf(codec);
     // Codecs of the plug-in's family that it does not write yet.
-    for (const char* later : {"avc1", "hvc1", "CFHD"})
+    for (const char* later : {"avc1", "hvc1"})
         if (code == CodeOf(later))
             throw UsageError{"--codec: '" + codec + "' is not available yet (choose another, e.g. apch)"};
     return code;
@@ -609,42 +614,198 @@ Settings ReadSettings(const Options& o) {
     for (const std::string& c : o.captions) captions.push_back(ReadCaption(c, frameDuration, s.frames));
     s.captions = CaptionsOf(std::move(captions), frameDuration);
 
-    if (!o.listCodecs && !o.listParams) s.output = OutputPathOf(o.output);
+    if (o.source && !o.matchSource)
+        throw UsageError{"--source: the source is described for source matching only (give --match-source too)"};
+    if (o.matchSource && o.codecGiven)
+        throw UsageError{"--match-source: the codec is the one matching chooses (leave out --codec)"};
+    if (!o.listCodecs && !o.listParams && !o.summary) s.output = OutputPathOf(o.output);
     return s;
 }
 
-// The user's settings, as the export dialog would store them, and the sequence's markers,
-// captions and audio tracks.
-void StoreSettings(hostsim::Host& host, const Options& o, const Settings& s, uint32_t codec,
-                   const std::vector<std::string>& published) {
-    hostsim::ParamStore& params = host.Params();
-    params.SetInt("CRVNVideoCodec", int32_t(codec));
+// The host's side of the export dialog: the parameter selectors' record of the instance, and
+// each change of the user's followed by selector 5 for its identifier.
+class Dialog {
+public:
+    Dialog(const hostsim::PluginModule& plugin, hostsim::Host& host, const zpInstanceSelectorRecord& instance)
+        : mPlugin(plugin), mHost(host), mRecord(sizeof(zpParamSelectorRecord), 0) {
+        std::memcpy(mRecord.data() + offsetof(zpParamSelectorRecord, exporterID), &instance.exporterID, 4);
+        std::memcpy(mRecord.data() + offsetof(zpParamSelectorRecord, instanceData), &instance.instanceData,
+                    sizeof instance.instanceData);
+    }
+    void DefaultParams() { mPlugin.Call(mHost, 3, mRecord.data()); }
+    void PostProcess(bool matchSource) {
+        const int32_t match = matchSource ? 1 : 0;
+        std::memcpy(mRecord.data() + offsetof(zpParamSelectorRecord, doMatchSource), &match, 4);
+        mPlugin.Call(mHost, 4, mRecord.data());
+    }
+    // The value is already stored, as the dialog stores what the user chose.
+    void Changed(const std::string& identifier) {
+        char* field = reinterpret_cast<char*>(mRecord.data() + offsetof(zpParamSelectorRecord, changedParamIdentifier));
+        std::memset(field, 0, 256);
+        std::memcpy(field, identifier.data(), std::min<size_t>(identifier.size(), 255));
+        mPlugin.Call(mHost, 5, mRecord.data());
+    }
+
+private:
+    const hostsim::PluginModule& mPlugin;
+    hostsim::Host& mHost;
+    std::vector<unsigned char> mRecord;
+};
+
+// The frame size, rate, field order and pixel aspect as the dialog stores them.
+void StoreVideoFormat(hostsim::ParamStore& params, const Settings& s, Dialog* dialog) {
+    const auto changed = [&](const char* id) {
+        if (dialog) dialog->Changed(id);
+    };
     params.SetInt("CRVNVideoWidth", int32_t(s.width));
+    changed("CRVNVideoWidth");
     params.SetInt("CRVNVideoHeight", int32_t(s.height));
+    changed("CRVNVideoHeight");
     // The plug-in reads a frame of at most a second as ticks; a longer one as frames a second.
     if (s.rate.frameDuration <= kTicksPerSecond) {
         params.SetInt64("CRVNVideoFPS", s.rate.frameDuration);
     } else {
         params.SetDouble("CRVNVideoFPS", FloatRateFor(s.rate.frameDuration));
     }
+    changed("CRVNVideoFPS");
     params.SetInt("CRVNVideoFieldType", s.fieldType);
+    changed("CRVNVideoFieldType");
     ParamValueRecord aspectRecord{};
+    if (const auto stored = params.Find("CRVNVideoAspect")) aspectRecord = stored->record;
     aspectRecord.version = 1;
     const int32_t ratio[2] = {int32_t(s.aspect.num), int32_t(s.aspect.den)};
     std::memcpy(aspectRecord.value, ratio, sizeof ratio);
     params.Set("CRVNVideoAspect", aspectRecord);
-    if (o.bitDepth) params.SetInt("CRVNVideoBitDepth", *o.bitDepth);
+    changed("CRVNVideoAspect");
+}
+
+int32_t StoredInt(const hostsim::ParamStore& params, const char* id) {
+    int32_t v = 0;
+    if (const auto p = params.Find(id)) std::memcpy(&v, p->record.value, sizeof v);
+    return v;
+}
+
+// "--bit-depth": a value or a name of the bit-depth list published for the chosen codec.
+int32_t ResolveBitDepth(const hostsim::ParamStore& params, const std::string& text) {
+    const std::optional<hostsim::StoredParam> list = params.Find("CRVNVideoBitDepth");
+    std::string offered;
+    if (list) {
+        for (const auto& [value, name] : list->list) {
+            int32_t code = 0;
+            std::memcpy(&code, value.bytes, sizeof code);
+            const std::string nameText = qelcore::string::UTF16ToStd8String(name);
+            if (text == std::to_string(code) || text == nameText) return code;
+            offered += (offered.empty() ? "" : ", ") + std::to_string(code) + " '" + nameText + "'";
+        }
+    }
+    throw UsageError{"--bit-depth: '" + text + "' is not offered for '" +
+                     CodeText(uint32_t(StoredInt(params, "CRVNVideoCodec"))) + "' (" +
+                     (offered.empty() ? std::string("it offers no bit depths") : "a value or name of: " + offered) + ")"};
+}
+
+// The user's settings, each stored as the export dialog stores it and followed by selector 5
+// for its identifier; with source matching the codec is matching's and the video format the
+// host's own match to the sequence. Also the sequence's markers, captions and audio tracks.
+void ChangeSettings(hostsim::Host& host, Dialog& dialog, const Options& o, const Settings& s, uint32_t codec,
+                    const std::vector<std::string>& published) {
+    hostsim::ParamStore& params = host.Params();
+    if (!o.matchSource) {
+        params.SetInt("CRVNVideoCodec", int32_t(codec));
+        dialog.Changed("CRVNVideoCodec");
+        StoreVideoFormat(params, s, &dialog);
+    }
+    if (o.bitDepth) {
+        params.SetInt("CRVNVideoBitDepth", ResolveBitDepth(params, *o.bitDepth));
+        dialog.Changed("CRVNVideoBitDepth");
+    }
     if (s.audio) {
-        params.SetInt("CRVNAudioRatePerSecond", o.audioRate);
-        params.SetInt("CRVNAudioNumChannels", s.channels.code);
         // The sequence's output tracks each carry that layout.
         host.Export().audioTrackCount = o.audioTracks;
         for (int32_t track = 0; track < o.audioTracks; ++track) host.Export().audioTrackLayouts[track] = s.channels.labels;
+        params.SetInt("CRVNAudioRatePerSecond", o.audioRate);
+        dialog.Changed("CRVNAudioRatePerSecond");
+        params.SetInt("CRVNAudioNumChannels", s.channels.code);
+        dialog.Changed("CRVNAudioNumChannels");
         params.SetInt("CRVNAudioSampleType", s.sampleType);
+        dialog.Changed("CRVNAudioSampleType");
     }
-    for (const auto& [id, value] : s.params) ApplyParam(params, published, id, value);
+    for (const auto& [id, value] : s.params) {
+        ApplyParam(params, published, id, value);
+        dialog.Changed(id);
+    }
     host.Export().timeline.markers = s.markers;
     host.Export().timeline.captions = s.captions;
+}
+
+// The compressed-frame format of a codec: '@' and its last three characters, in memory order.
+uint32_t CompressedFormatOf(uint32_t code) {
+    const uint8_t bytes[4] = {'@', uint8_t(code >> 16), uint8_t(code >> 8), uint8_t(code)};
+    uint32_t format = 0;
+    std::memcpy(&format, bytes, 4);
+    return format;
+}
+
+uint32_t MemoryOrderName(const std::string& name) {
+    uint32_t format = 0;
+    std::memcpy(&format, name.data(), 4);
+    return format;
+}
+
+// "--source CODE": the sequence's source as the host describes it for source matching.
+hostsim::ExportHost::SourceCodecDescription ReadSource(const std::string& text, int64_t height) {
+    const char* form = "a codec code such as apcn or AVdn[:ID[:alpha]], a DV pixel format such as dvsd, or bgra";
+    hostsim::ExportHost::SourceCodecDescription d;
+    static const char* const kDVPixelFormats[] = {"dvn2", "dvp2", "dvn5", "dvp5", "dvn1", "dvp1", "dvn7", "dvp7"};
+    if (text == "bgra" ||
+        std::find(std::begin(kDVPixelFormats), std::end(kDVPixelFormats), text) != std::end(kDVPixelFormats)) {
+        d.pixelFormats = {MemoryOrderName(text)};
+        return d;
+    }
+    // DV25: NTSC or PAL by the frame height.
+    if (text == "dvsd") {
+        d.pixelFormats = {MemoryOrderName(height == 576 ? "dvp2" : "dvn2")};
+        return d;
+    }
+    const size_t colon = text.find(':');
+    const std::string code = text.substr(0, colon);
+    if (code.size() < 3 || code.size() > 4) throw UsageError{"--source: bad '" + text + "' (" + form + ")"};
+    const uint32_t c = CodeOf(code);
+    d.compressedFormats = {c == CodeOf("CFHD") ? MemoryOrderName("@CFH") : CompressedFormatOf(c)};
+    if (colon == std::string::npos) return d;
+    // A DNx source's settings: its compression id, and whether it carries alpha.
+    const std::string rest = text.substr(colon + 1);
+    const size_t second = rest.find(':');
+    const auto id = ReadDigits(rest.substr(0, second));
+    const std::string alpha = second == std::string::npos ? "" : rest.substr(second + 1);
+    if (c != CodeOf("AVdn") || !id || *id > UINT32_MAX || (second != std::string::npos && alpha != "alpha"))
+        throw UsageError{"--source: bad '" + text + "' (" + form + ")"};
+    const auto guid = qelcore::utility::Guid::FromString("4374c860-32dc-4e16-aa17-0f8ebe6f10d4");
+    guid.GuidToBytes(d.settingsGuid.data());
+    d.settings.assign(32, 0);
+    const uint32_t values[2] = {uint32_t(*id), alpha.empty() ? 1u : 2u};
+    std::memcpy(d.settings.data(), values, sizeof values);
+    return d;
+}
+
+// The summary texts and the video bitrate, as the host's export dialog shows them.
+void PrintSummary(const hostsim::PluginModule& plugin, hostsim::Host& host) {
+    auto summary = std::make_unique<zpParamSummaryRecord>();
+    std::memset(summary.get(), 0, sizeof *summary);
+    summary->exporterID = host.ExporterID();
+    summary->doVideo = 1;
+    summary->doAudio = 1;
+    plugin.Call(host, 6, summary.get());
+    zpQueryVideoBitrateRecord bitrate{};
+    bitrate.exporterID = host.ExporterID();
+    plugin.Call(host, 13, &bitrate);
+    const auto text = [](const char16_t* field) {
+        std::u16string t;
+        for (size_t i = 0; i < 256 && field[i] != 0; ++i) t.push_back(field[i]);
+        return qelcore::string::UTF16ToStd8String(t);
+    };
+    std::printf("video: %s\naudio: %s\nbitrate: %s\nvideo bitrate: %d kbps\n", text(summary->videoSummary).c_str(),
+                text(summary->audioSummary).c_str(), text(summary->bitrateSummary).c_str(),
+                int(bitrate.videoBitrate));
 }
 
 // The export itself, and what the user is told of it.
@@ -731,12 +892,16 @@ int Run(const Options& o) {
             plugin.Call(host, 1);
         }
     } instanceEnd{*plugin, host, instance};
-    // The parameter selectors' records: exporter id, then the instance record.
-    std::vector<unsigned char> paramRecord(64, 0);
-    std::memcpy(paramRecord.data(), &instance.exporterID, 4);
-    std::memcpy(paramRecord.data() + 4, &instance.instanceData, sizeof instance.instanceData);
-    plugin->Call(host, 3, paramRecord.data());
-    plugin->Call(host, 4, paramRecord.data());
+    Dialog dialog(*plugin, host, instance);
+    dialog.DefaultParams();
+    if (o.source) host.Export().sourceCodecInfo = ReadSource(*o.source, s.height);
+    if (o.matchSource) {
+        // The host matches its own video settings to the sequence, then asks the plug-in to
+        // match the codec (the 4-byte flag word of "CRVNVideoMatchSource", bit 0x80).
+        StoreVideoFormat(params, s, nullptr);
+        params.SetArbData("CRVNVideoMatchSource", {0x80, 0, 0, 0});
+    }
+    dialog.PostProcess(o.matchSource);
     // The parameters the plug-in published for the export dialog.
     const std::vector<std::string> published = params.Order();
 
@@ -746,21 +911,17 @@ int Run(const Options& o) {
             std::printf("the plug-in publishes no codec list; give a four-character code with --codec\n");
         return 0;
     }
-    const uint32_t codec = ResolveCodec(o.codec, codecList);
-    if (o.listParams) {
-        // The dialog for the chosen codec and settings, as post-processing leaves it (the DNx
-        // resolution and alpha lists appear for DNx output).
-        StoreSettings(host, o, s, codec, published);
-        plugin->Call(host, 4, paramRecord.data());
-        hostsim::PrintDialog(params, stdout);
-        return 0;
-    }
 
+    uint32_t codec = o.matchSource ? uint32_t(StoredInt(params, "CRVNVideoCodec")) : ResolveCodec(o.codec, codecList);
     // As the export dialog would, offer a codec only the sizes, rates and field orders it encodes.
     if (const std::string why = hostsim::CodecFormatProblem(codec, s.width, s.height, s.rate.frameDuration, s.fieldType);
         !why.empty())
-        throw UsageError{why};
-    StoreSettings(host, o, s, codec, published);
+        throw UsageError{o.matchSource ? "--match-source: the source matches '" + CodeText(codec) + "', but " + why : why};
+    ChangeSettings(host, dialog, o, s, codec, published);
+    codec = uint32_t(StoredInt(params, "CRVNVideoCodec"));
+    if (o.listParams) hostsim::PrintDialog(params, stdout);
+    if (o.summary) PrintSummary(*plugin, host);
+    if (o.listParams || o.summary) return 0;
     return Export(host, *plugin, o, s, codec);
 }
 
@@ -775,8 +936,9 @@ int main(int argc, char** argv) {
                    "the movie file to write (a UTF-8 name); it is written as <output>.<process id>.unfinished "
                    "and renamed when finished")
         ->capture_default_str();
-    app.add_option("-c,--codec", o.codec, "four-character code (apch, v210, ...) or a name of --list-codecs")
-        ->capture_default_str();
+    CLI::Option* codecOption =
+        app.add_option("-c,--codec", o.codec, "four-character code (apch, v210, ...) or a name of --list-codecs")
+            ->capture_default_str();
     app.add_option("-s,--size", o.size, "frame size WxH")->capture_default_str();
     app.add_option("-r,--rate", o.rate,
                    "frame rate from 1/1000 to 1000 frames a second: N, N/D or a decimal (12.5 exactly; 23.976, 29.97, "
@@ -784,10 +946,9 @@ int main(int argc, char** argv) {
         ->capture_default_str();
     app.add_option("-d,--duration", o.seconds, "length in seconds")->capture_default_str();
     app.add_option("--bit-depth", o.bitDepth,
-                   "bit-depth code: 2 8-bit colour; 3 8-bit with alpha; 4 deep colour (above 8 bits); 5 deep colour "
-                   "with alpha; 0 and 1 (none chosen) act as 2. The codecs take: 2vuy and DV 2, v210 4, ProRes 422 2 "
-                   "or 4, ProRes 4444 2 to 5, DNx and Animation 2 or 3")
-        ->check(CLI::Range(0, 5));
+                   "a bit depth of the chosen codec's list, by value or name (--list-params shows it): 2 8-bit "
+                   "colour; 3 8-bit with alpha; 4 deep colour (above 8 bits); 5 deep colour with alpha. The codecs "
+                   "take: 2vuy and DV 2, v210 4, ProRes 422 2 or 4, ProRes 4444 2 to 5, DNx, Animation and CineForm 2 or 3");
     app.add_option("--field-order", o.fieldOrder, "progressive, upper or lower")->capture_default_str();
     app.add_option("--pixel-aspect", o.pixelAspect, "pixel aspect ratio N:D")->capture_default_str();
     app.add_option("--marker", o.markers, "a chapter marker SECONDS=NAME, e.g. 1.5=Intro (repeatable)");
@@ -805,6 +966,14 @@ int main(int argc, char** argv) {
     app.add_option("--param", o.params, "any export parameter, ID=VALUE (repeatable)");
     app.add_flag("--list-codecs", o.listCodecs, "list the codecs the plug-in offers");
     app.add_flag("--list-params", o.listParams, "print the export dialog the plug-in publishes (groups, parameters, values, lists)");
+    app.add_option("--source", o.source,
+                   "the sequence's source for --match-source: a codec code (apcn, AVdn, ...; AVdn:ID[:alpha] with "
+                   "its DNx compression id), a DV pixel format (dvsd, dvn1, dvp7, ...) or bgra");
+    app.add_flag("--match-source", o.matchSource,
+                 "match the codec to the --source (and the video format to the sequence's), as the dialog's "
+                 "Match Source does; a source no codec matches keeps the default codec");
+    app.add_flag("--summary", o.summary,
+                 "print the dialog's summary texts and the video bitrate the plug-in answers, and export nothing");
     app.add_flag("-q,--quiet", o.quiet, "no progress display (it is drawn only when standard error is a terminal)");
     app.add_option("--host-frame-cache", o.hostFrameCache,
                    "the host draws a loop of N distinct frames once per pixel format and serves copies (0: draw every frame)")
@@ -815,6 +984,7 @@ int main(int argc, char** argv) {
     try {
         app.parse(argc, argv);
         o.audioTracksGiven = audioTracks->count() > 0;
+        o.codecGiven = codecOption->count() > 0;
     } catch (const CLI::ParseError& e) {
         if (e.get_exit_code() == 0) return app.exit(e);
         std::fprintf(stderr, "wrenexport: %s (see --help)\n", e.what());

@@ -29,6 +29,16 @@ public:
         return frameDuration <= 0 ? time : ToFrame64(time, frameDuration) * frameDuration;
     }
 
+    // The time `frames` frames of `frameDuration` ticks later (earlier for negative counts),
+    // held at the largest and smallest times instead of overflowing.
+    constexpr TickTime AddFrames(int64_t frames, int64_t frameDuration) const {
+        const bool later = (frames < 0) == (frameDuration < 0);
+        int64_t span = 0, t = 0;
+        if (__builtin_mul_overflow(frames, frameDuration, &span) || __builtin_add_overflow(mTicks, span, &t))
+            return TickTime(later ? INT64_MAX : INT64_MIN);
+        return TickTime(t);
+    }
+
 private:
     int64_t mTicks;
 };

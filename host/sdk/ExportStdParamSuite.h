@@ -14,4 +14,9 @@ struct zpExportStdParamSuite {
     zpResult (*AddStandardParams)(uint32_t exporterID, int32_t set);
     // Slot 1: the source's audio channel type; what it changes is the host's.
     zpResult (*SetSourceChannelType)(uint32_t exporterID, int32_t channelType);
+    // Slot 2: fills the host's fields of a video-bitrate query record (selector 13).
+    zpResult (*QueryOutputSettings)(uint32_t exporterID, void* bitrateRecord);
+    // Slot 3: writes the host's standard summary texts (256 UTF-16 units each).
+    zpResult (*MakeParamSummary)(uint32_t exporterID, int32_t doVideo, int32_t doAudio, int32_t reserved,
+                                 char16_t* videoSummary, char16_t* audioSummary);
 };

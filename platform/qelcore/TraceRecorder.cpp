@@ -12,8 +12,8 @@ namespace qelcore::debug::tracerecorder {
 
 namespace {
 
-// Copies of the texts: a block may stay open after the module that opened it is unloaded, and
-// nothing it holds may then point into that module.
+// Copies of the texts: a block may outlive the module that opened it, and with it that
+// module's strings.
 struct OpenBlock {
     std::string provider;
     std::string name;

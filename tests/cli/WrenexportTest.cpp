@@ -42,6 +42,32 @@ TEST_F(WrenexportTest, ExportsAMovieThatReadersPlay) {
     EXPECT_EQ(scrivel_test::DecodeErrors(path), "");
 }
 
+TEST_F(WrenexportTest, WritesCineFormAtEachQualityAndEncoding) {
+    struct Case {
+        const char* arguments;
+        const char* pixelFormat;
+    };
+    const Case cases[] = {
+        {"--bit-depth 2 --param CRVNVideoQuality=1", "yuv422p10le"},
+        {"--bit-depth 2 --param CRVNRenderDeepColor=1 --param CRVNVideoQuality=4", "yuv422p10le"},
+        {"--bit-depth 3 --param CRVNVideoQuality=5", "gbrap12le"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        const std::string path = PathOf("cineform.mov");
+        const auto r = Run("-o '" + path + "' -c CFHD -s 160x90 -r 29.97 -d 0.4 " + c.arguments);
+        ASSERT_EQ(r.status, 0) << r.out;
+        const scrivel_test::Probe probe = scrivel_test::ProbeMovie(path);
+        EXPECT_EQ(scrivel_test::StreamValue(probe, 0, "codec_name"), "cfhd");
+        EXPECT_EQ(scrivel_test::StreamValue(probe, 0, "pix_fmt"), c.pixelFormat);
+        EXPECT_EQ(scrivel_test::StreamValue(probe, 0, "width"), "160");
+        EXPECT_EQ(scrivel_test::StreamValue(probe, 0, "height"), "90");
+        EXPECT_EQ(scrivel_test::StreamValue(probe, 0, "r_frame_rate"), "30000/1001");
+        EXPECT_EQ(scrivel_test::StreamValue(probe, 0, "nb_frames"), "12");
+        EXPECT_EQ(scrivel_test::DecodeErrors(path), "");
+    }
+}
+
 TEST_F(WrenexportTest, TheDefaultIsProRes422HQ) {
     const std::string path = PathOf("default.mov");
     const auto r = Run("-o '" + path + "' -s 256x144 -d 0.2");
@@ -67,6 +93,71 @@ TEST_F(WrenexportTest, ListsShowTheDialogAndCodecNamesChooseACodec) {
     const auto r = Run("-o '" + path + "' -s 64x64 -d 0.2 -c 'Uncompressed YUV 10 bit 4:2:2'");
     ASSERT_EQ(r.status, 0) << r.out;
     EXPECT_EQ(scrivel_test::StreamValue(scrivel_test::ProbeMovie(path), 0, "codec_tag_string"), "v210");
+}
+
+// Each setting is a change the plug-in reacts to: the summary shows the codec the settings
+// chose, and a bit depth goes by the value or the name the codec's list gives it.
+TEST_F(WrenexportTest, SummaryShowsTheChosenCodecAndTheHostsTexts) {
+    struct Case {
+        const char* arguments;
+        const char* video;
+    };
+    const Case cases[] = {
+        {"", "video: 1920x1080, 25 fps, Progressive, Apple ProRes 422 HQ\n"},
+        {"-c 'dvc ' -s 720x480 -r 29.97 --field-order lower", "video: 720x480, 29.97 fps, Lower First, DV25 NTSC\n"},
+        {"-c 2vuy -s 640x360 -r 50", "video: 640x360, 50 fps, Progressive, Uncompressed YUV 8 bit 4:2:2\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        const auto r = Run(std::string("--summary ") + c.arguments);
+        ASSERT_EQ(r.status, 0) << r.out;
+        EXPECT_EQ(r.out, std::string(c.video) + "audio: 48000 Hz\nbitrate: \nvideo bitrate: 0 kbps\n");
+    }
+    const std::string path = PathOf("deep.mov");
+    const auto r = Run("-o '" + path + "' -s 64x64 -d 0.2 --bit-depth 16-bpc");
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(scrivel_test::StreamValue(scrivel_test::ProbeMovie(path), 0, "pix_fmt"), "yuv422p10le");
+}
+
+// The dialog shown is the one the plug-in made of the settings: a DV codec fixes its size and
+// rate and offers its one bit depth.
+TEST_F(WrenexportTest, TheDialogReactsToEachSetting) {
+    const auto r = Run("--list-params -c 'dvc ' -s 720x480 -r 29.97 --field-order lower");
+    ASSERT_EQ(r.status, 0) << r.out;
+    for (const char* shown : {"Width (CRVNVideoWidth) int = 720 disabled\n", "Height (CRVNVideoHeight) int = 480 disabled\n",
+                              "(CRVNVideoFPS) time = 8475667200 disabled\n        8475667200: 29.97\n",
+                              "(CRVNVideoBitDepth) int = 2\n        2: 8-bpc\n  "})
+        EXPECT_NE(r.out.find(shown), std::string::npos) << shown;
+}
+
+// Source matching chooses the codec the export writes; a source nothing matches keeps the
+// default codec of a new preset.
+TEST_F(WrenexportTest, MatchSourceExportsWithTheCodecMatchingChose) {
+    struct Case {
+        const char* arguments;
+        const char* tag;
+    };
+    const Case cases[] = {
+        {"--source apcn -s 320x240", "apcn"},
+        {"--source dvsd -s 720x480 -r 29.97 --field-order lower", "dvc "},
+        {"--source dvsd -s 720x576 -r 25 --field-order lower", "dvcp"},
+        {"--source bgra -s 320x240", "raw "},
+        {"--source zzzz -s 320x240", "rle "},
+        {"-s 320x240", "rle "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        const std::string path = PathOf("matched.mov");
+        const auto r = Run("--match-source -o '" + path + "' -d 0.2 " + c.arguments);
+        ASSERT_EQ(r.status, 0) << r.out;
+        EXPECT_NE(r.out.find(std::string(", ") + c.tag + "\n"), std::string::npos) << r.out;
+        EXPECT_EQ(scrivel_test::StreamValue(scrivel_test::ProbeMovie(path), 0, "codec_tag_string"), c.tag);
+        EXPECT_EQ(scrivel_test::DecodeErrors(path), "");
+    }
+    const auto dialog = Run("--match-source --source apcn --list-params");
+    ASSERT_EQ(dialog.status, 0) << dialog.out;
+    EXPECT_NE(dialog.out.find("(CRVNVideoCodec) int = " + std::to_string(0x6170636E) + " 'apcn'\n"), std::string::npos)
+        << dialog.out;
 }
 
 TEST_F(WrenexportTest, BadArgumentsAndUnwritablePathsGiveOneLineAndNoMovie) {
@@ -184,6 +275,16 @@ TEST_F(WrenexportTest, BadArgumentsExitTwoWithOneLineNamingThem) {
         {"-c 'dvc ' -s 720x480 -r 25", "29.97"},
         {"-c dvcp -s 720x480 -r 29.97", "720x576"},
         {"-c pr24 -s 3x3", "720x480"},
+        // A bit depth the codec's published list does not offer; matching chooses the codec.
+        {"--bit-depth 3", "--bit-depth"},
+        {"-c v210 --bit-depth 8-bpc", "--bit-depth"},
+        {"--match-source -c apch", "--match-source"},
+        {"--match-source --source dvn2 -s 720x576 -r 25 --field-order lower", "--match-source"},
+        {"--match-source --source ap", "--source"},
+        {"--match-source --source AVdn:x", "--source"},
+        {"--match-source --source apcn:1235", "--source"},
+        {"--source apcn", "--match-source"},
+        {"-c CFHD -s 720x486", "a multiple of 16"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments);
@@ -196,7 +297,7 @@ TEST_F(WrenexportTest, BadArgumentsExitTwoWithOneLineNamingThem) {
     EXPECT_FALSE(std::filesystem::exists(path));
     // Codecs not built yet read the same whichever it is.
     std::string wording;
-    for (const char* code : {"avc1", "hvc1", "CFHD"}) {
+    for (const char* code : {"avc1", "hvc1"}) {
         std::string out = Run("-o '" + path + "' -d 0.2 -c " + code).out;
         out.replace(out.find(code), 4, "CODE");
         if (wording.empty()) wording = out;

@@ -23,6 +23,9 @@ struct ProblemCase {
 };
 
 TEST(CodecFormatProblem, AnswersPerFamily) {
+    const char* const kCineFormSizes =
+        "CineForm needs a frame size of at least 48x32 and at most 8192x4320, a width that is a multiple of 16, and "
+        "a height that is a multiple of 16 where the width is not a multiple of 32";
     const ProblemCase cases[] = {
         // DV: the size, one of the rates, the field order or progressive frames.
         {"dvc ", 720, 480, k2997, 0, ""},
@@ -70,9 +73,19 @@ TEST(CodecFormatProblem, AnswersPerFamily) {
          "Uncompressed YUV 8 bit 4:2:2 needs a frame size of at least 1x1 and at most 16255x16255"},
         {"v210", 2, 16256, k25, 0,
          "Uncompressed YUV 10 bit 4:2:2 needs a frame size of at least 1x1 and at most 16255x16255"},
+        // CineForm: sizes its 4:2:2 and its RGB encodings both take.
+        {"CFHD", 1920, 1080, k25, 0, ""},
+        {"CFHD", 720, 480, k25, 2, ""},
+        {"CFHD", 48, 32, k25, 0, ""},
+        {"CFHD", 8192, 4320, k25, 0, ""},
+        {"CFHD", 3, 3, k25, 0, kCineFormSizes},
+        {"CFHD", 32, 32, k25, 0, kCineFormSizes},
+        {"CFHD", 72, 32, k25, 0, kCineFormSizes},
+        {"CFHD", 720, 486, k25, 0, kCineFormSizes},
+        {"CFHD", 8208, 64, k25, 0, kCineFormSizes},
+        {"CFHD", 64, 4336, k25, 0, kCineFormSizes},
         // Output not built yet, and codes the host knows nothing of: the plug-in decides.
         {"avc1", 3, 3, k25, 0, ""},
-        {"CFHD", 3, 3, k25, 0, ""},
         {"xxxx", 1, 1, 1, 0, ""},
     };
     for (const ProblemCase& c : cases) {

@@ -50,13 +50,13 @@ struct SelectorCase {
     bool object;  // an exporter object was made and its 16 suites acquired
 };
 
-// Handlers built later (parameter changes, summary, bitrate) answer -100; the default and
-// post-processing selectors refuse a record without an instance record (3); an export of a
-// zeroed request has nothing to export (6); colour information of a codec without an answer is -100.
+// The parameter selectors refuse a record without an instance record (3); the summary and the
+// bitrate query answer 0; an export of a zeroed request has nothing to export (6); colour
+// information of a codec without an answer is -100.
 const SelectorCase kSelectorCases[] = {
     {-1, -100, false},  {0, 0, false},    {1, 0, false},    {2, 0, true},      {3, 3, true},
-    {4, 3, true},       {5, -100, true},  {6, -100, true},  {7, -100, true},   {8, 0, true},
-    {9, 6, true},       {10, -100, true}, {11, -100, true}, {12, -100, true},  {13, -100, true},
+    {4, 3, true},       {5, 3, true},     {6, 0, true},     {7, -100, true},   {8, 0, true},
+    {9, 6, true},       {10, -100, true}, {11, -100, true}, {12, -100, true},  {13, 0, true},
     {14, -100, false},  {15, 0, false},   {16, -100, true}, {17, 6, true},  {18, -100, false},
     {INT_MAX, -100, false}, {INT_MIN, -100, false},
 };
@@ -67,10 +67,13 @@ TEST_F(EntryTest, SelectorTable) {
         host.ClearAcquisitions();
         record.fill(0);
         EXPECT_EQ(plugin.Call(host, c.selector, record.data()), c.result);
-        // An export also acquires the suites it uses directly (markers, legacy timescales).
+        // An export also acquires the suites it uses directly (markers, legacy timescales), and
+        // the summary the standard-parameter suite.
         const size_t acquired = host.Acquisitions().size();
         if (c.selector == 9 || c.selector == 17) {
             EXPECT_GE(acquired, 16u);
+        } else if (c.selector == 6) {
+            EXPECT_EQ(acquired, 17u);
         } else {
             EXPECT_EQ(acquired, c.object ? 16u : 0u);
         }

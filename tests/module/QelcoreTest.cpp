@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstring>
 #include <thread>
 #include <vector>
 
@@ -164,6 +165,26 @@ TEST(TraceSwitch, AsksTheHostOnlyWhenTheEnabledCategoriesChange) {
     qelcore::debug::SetTraceLevel("ExporterCalcMaxRequests", 6);
     EXPECT_TRUE(traceSwitch.Enabled());
     EXPECT_EQ(qelcore::testing::TraceEnabledQueryCount(), asked + 2);
+}
+
+}  // namespace
+
+#include "qelcore/Guid.h"
+
+namespace {
+
+TEST(Guid, TextGivesItsBytesInOrderAndBadTextTheNullGuid) {
+    using qelcore::utility::Guid;
+    const Guid g = Guid::FromString("4374c860-32DC-4e16-aa17-0f8ebe6f10d4");
+    const uint8_t expected[16] = {0x43, 0x74, 0xc8, 0x60, 0x32, 0xdc, 0x4e, 0x16,
+                                  0xaa, 0x17, 0x0f, 0x8e, 0xbe, 0x6f, 0x10, 0xd4};
+    uint8_t bytes[16] = {};
+    g.GuidToBytes(bytes);
+    EXPECT_EQ(std::memcmp(bytes, expected, 16), 0);
+    EXPECT_EQ(Guid::GuidFromBytes(expected), g);
+    for (const char* bad : {"", "4374c860-32dc-4e16-aa17-0f8ebe6f10d", "4374c860-32dc-4e16-aa17-0f8ebe6f10d4x",
+                            "4374c860x32dc-4e16-aa17-0f8ebe6f10d4", "4374c860-32dc-4e16-aa17-0f8ebe6f10g4"})
+        EXPECT_TRUE(Guid::FromString(bad).IsNull()) << bad;
 }
 
 }  // namespace

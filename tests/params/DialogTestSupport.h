@@ -4,11 +4,13 @@
 
 #include "Host.h"
 #include "KMX/KMX.h"
+#include "Pallant/Testing.h"
 #include "ParamStates.h"
 #include "StandardParams.h"
 #include "Wrenfield.h"
 #include "ZpSuiteCache.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -27,6 +29,21 @@ inline std::vector<int32_t> IntList(const hostsim::StoredParam& p) {
     for (const auto& entry : p.list) values.push_back(FieldAs<int32_t>(entry.first.bytes));
     return values;
 }
+
+// While it lives, the CineForm decompressor is available and the catalogue holds CineForm.
+struct CineFormAvailable {
+    CineFormAvailable() {
+        Pallant::testing::SetDecompressorAvailability(FourCC("CFHD"), Pallant::testing::Availability::Available);
+        Wrenfield::BuildVideoCodecList(Wrenfield::sVideoCodecCatalogue);
+    }
+    ~CineFormAvailable() {
+        Pallant::testing::SetDecompressorAvailability(FourCC("CFHD"), Pallant::testing::Availability::Installed);
+        Wrenfield::sVideoCodecCatalogue = saved;
+    }
+    CineFormAvailable(const CineFormAvailable&) = delete;
+    CineFormAvailable& operator=(const CineFormAvailable&) = delete;
+    std::vector<Wrenfield::VideoCodecItem> saved = Wrenfield::sVideoCodecCatalogue;
+};
 
 class Dialog {
 public:
@@ -55,10 +72,20 @@ public:
         hostsim::AddStandardParams(host.Params(), hostsim::kStandardAudioSet);
     }
     zpResult DefaultParams() { return object->GenerateDefaultParams(host.StdParams(), record.data()); }
-    zpResult PostProcess(int32_t rebuild = 1) {
+    zpResult PostProcess(int32_t rebuild = 1, int32_t matchSource = 0) {
         std::memcpy(record.data() + 0x14, &rebuild, 4);
+        std::memcpy(record.data() + 0x18, &matchSource, 4);
         return object->PostProcessParams(host.StdParams(), record.data());
     }
+    // Selector 5 for a changed identifier: the record's 256 bytes at 0x1C hold `changed`
+    // (cut at 256, so a longer one is not terminated).
+    zpResult Changed(const std::string& changed, int32_t rebuild = 1) {
+        std::memcpy(record.data() + 0x14, &rebuild, 4);
+        std::memset(record.data() + 0x1C, 0, 256);
+        std::memcpy(record.data() + 0x1C, changed.data(), std::min<size_t>(changed.size(), 256));
+        return object->ValidateParamChanged(host.StdParams(), record.data());
+    }
+    int32_t RebuildTreeField() const { return FieldAs<int32_t>(record.data() + 0x11C); }
 
     hostsim::ParamStore& Params() { return host.Params(); }
     uint32_t ID() const { return host.ExporterID(); }

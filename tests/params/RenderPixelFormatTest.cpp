@@ -58,6 +58,7 @@ TEST(RenderPixelFormat, CallbackFormatWinsForOtherCodecsAndAnimationNeedsItsEnco
     EXPECT_EQ(GetRenderPixelFormat(*env.object, FourCC("v210"), 2, false, 1080), (PixelFormatPair{0x61726762, 0x80120}));
     qelcore::debug::DebugDatabase::Get().SetEntry("Brindle.AnimationNativeEncoderEnabled", "false");
     EXPECT_EQ(GetRenderPixelFormat(*env.object, FourCC("rle "), 2, false, 1080), (PixelFormatPair{0x61726762, 0x80120}));
+    qelcore::debug::DebugDatabase::Get().RemoveEntry("Brindle.AnimationNativeEncoderEnabled");
 }
 
 TEST(RenderPixelFormat, UncompressedFormatsOnlyAtTheirHeights) {
