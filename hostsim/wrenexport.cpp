@@ -737,6 +737,44 @@ void ChangeSettings(hostsim::Host& host, Dialog& dialog, const Options& o, const
     host.Export().timeline.captions = s.captions;
 }
 
+// For DNx output the dialog holds the frame size, rate and field order to what the chosen
+// compression takes. A setting it had to change is refused, with what the compression takes,
+// rather than written otherwise than asked.
+void CheckDNxFormat(const hostsim::ParamStore& params, const Settings& s) {
+    const uint32_t codec = uint32_t(StoredInt(params, "CRVNVideoCodec"));
+    if (codec != FourCC("AVdn") && codec != FourCC("AVdh")) return;
+    const auto listed = [&](const char* id, const uint8_t* value, size_t size) {
+        std::string names, chosen;
+        if (const auto p = params.Find(id)) {
+            for (const auto& [field, name] : p->list) {
+                const std::string text = qelcore::string::UTF16ToStd8String(name);
+                names += (names.empty() ? "" : ", ") + text;
+                if (std::memcmp(field.bytes, value, size) == 0) chosen = text;
+            }
+        }
+        return std::pair{chosen, names};
+    };
+    const auto resolution = params.Find("CRVNVideoResolution");
+    const std::string compression =
+        "'" + (resolution ? listed("CRVNVideoResolution", resolution->record.value, 4).first : std::string()) + "'";
+    const int64_t width = StoredInt(params, "CRVNVideoWidth"), height = StoredInt(params, "CRVNVideoHeight");
+    if (width != s.width || height != s.height)
+        throw UsageError{"--size: " + compression + " is written at " + std::to_string(width) + "x" +
+                         std::to_string(height) + ", not " + std::to_string(s.width) + "x" + std::to_string(s.height) +
+                         " (choose its size, or another compression with --param CRVNVideoResolution)"};
+    const auto fps = params.Find("CRVNVideoFPS");
+    int64_t duration = 0;
+    if (fps) std::memcpy(&duration, fps->record.value, sizeof duration);
+    if (!fps || (fps->type != kParamTypeInt64 && fps->type != kParamTypeTime) || duration != s.rate.frameDuration)
+        throw UsageError{"--rate: " + compression + " takes " + listed("CRVNVideoFPS", nullptr, 0).second +
+                         " frames a second"};
+    const int32_t fieldType = StoredInt(params, "CRVNVideoFieldType");
+    if (fieldType != s.fieldType)
+        throw UsageError{"--field-order: " + compression + " is " +
+                         listed("CRVNVideoFieldType", reinterpret_cast<const uint8_t*>(&fieldType), 4).first +
+                         " (choose another compression with --param CRVNVideoResolution)"};
+}
+
 // The compressed-frame format of a codec: '@' and its last three characters, in memory order.
 uint32_t CompressedFormatOf(uint32_t code) {
     const uint8_t bytes[4] = {'@', uint8_t(code >> 16), uint8_t(code >> 8), uint8_t(code)};
@@ -919,6 +957,7 @@ int Run(const Options& o) {
         throw UsageError{o.matchSource ? "--match-source: the source matches '" + CodeText(codec) + "', but " + why : why};
     ChangeSettings(host, dialog, o, s, codec, published);
     codec = uint32_t(StoredInt(params, "CRVNVideoCodec"));
+    if (!o.listParams && !o.summary) CheckDNxFormat(params, s);
     if (o.listParams) hostsim::PrintDialog(params, stdout);
     if (o.summary) PrintSummary(*plugin, host);
     if (o.listParams || o.summary) return 0;

@@ -7,6 +7,9 @@
 #include "scrivel/MovieCheck.h"
 #include "support/ModuleExport.h"
 
+#include <sys/wait.h>
+
+#include <filesystem>
 #include <map>
 #include <optional>
 #include <sstream>
@@ -212,6 +215,29 @@ TEST_F(DNxExportTest, TheCommandWithNoCompressionNamedWritesDNxHRHQ) {
     EXPECT_EQ(scrivel_test::StreamValue(probe, 0, "profile"), "DNXHR HQ");
     EXPECT_EQ(scrivel_test::StreamValue(probe, 0, "codec_tag_string"), "AVdh");
     EXPECT_GE(FirstFramePSNR(path, 1920, 1080), 40);
+}
+
+// A setting the chosen compression does not take is refused before the export, never written
+// otherwise than asked.
+TEST_F(DNxExportTest, TheCommandRefusesASettingTheCompressionChanges) {
+    const struct {
+        const char* arguments;
+        const char* said;
+    } cases[] = {
+        {"-s 1920x1080 -r 30", "--rate: 'DNxHR HQ 8-bit' takes 23.976, 24.0, 25.0, 29.97, 48.0, 50.0, 59.94, 60.0 frames"},
+        {"-s 1001x200", "--size: 'DNxHR HQ 8-bit' is written at 1002x200, not 1001x200"},
+        {"-s 1920x1080 --field-order upper", "--field-order: 'DNxHR HQ 8-bit' is Progressive"},
+        {"-s 1920x1080 --param CRVNVideoResolution=1008", "is written at 1280x720, not 1920x1080"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        const std::string path = PathOf("refused.mov");
+        const auto r = scrivel_test::RunCommand(std::string(WRENFIELD_BIN_DIR) + "/wrenexport -q -c AVdn -d 0.05 " +
+                                                c.arguments + " -o '" + path + "'");
+        EXPECT_EQ(WEXITSTATUS(r.status), 2) << r.out;
+        EXPECT_NE(r.out.find(c.said), std::string::npos) << r.out;
+        EXPECT_FALSE(std::filesystem::exists(path));
+    }
 }
 
 }  // namespace
