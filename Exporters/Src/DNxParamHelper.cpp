@@ -337,9 +337,10 @@ bool DNxParamHelper::SetResolutionByCompressionID(uint32_t exporterID, uint32_t 
 bool DNxParamHelper::SetAlphaType(uint32_t exporterID, uint32_t multiGroupIndex, const zpExportParamSuite* paramSuite,
                                   int32_t alphaType) const {
     const Params p{exporterID, multiGroupIndex, paramSuite};
-    // A negative type is no entry of the list either.
-    if (alphaType < 0 || alphaType >= ParamListCount(paramSuite, exporterID, multiGroupIndex, kDNxAlphaTypeParam))
-        return false;
+    // The alpha list as the compression makes it: source matching sets the alpha type before
+    // the list of a newly chosen compression is built.
+    const int32_t entries = AllowsAlpha(DialogCompressionID(*this, p)) ? 2 : 1;
+    if (alphaType < 0 || alphaType >= entries) return false;
     p.SetInt(kDNxAlphaTypeParam, alphaType);
     UpdateBitDepthForAlpha(exporterID, multiGroupIndex, paramSuite);
     return true;

@@ -66,8 +66,8 @@ public:
     // has none. The dependent parameters are not refreshed.
     bool SetResolutionByCompressionID(uint32_t exporterID, uint32_t multiGroupIndex,
                                       const zpExportParamSuite* paramSuite, int32_t compressionID) const;
-    // Stores an alpha type below the alpha list's entry count, then the bit depth for it;
-    // false, and nothing changed, otherwise.
+    // Stores an alpha type of the compression's alpha list (0, and 1 where the compression has
+    // alpha), then the bit depth for it; false, and nothing changed, otherwise.
     bool SetAlphaType(uint32_t exporterID, uint32_t multiGroupIndex, const zpExportParamSuite* paramSuite,
                       int32_t alphaType) const;
 

@@ -58,13 +58,6 @@ void AddParamListEntry(const zpExportParamSuite* paramSuite, uint32_t exporterID
         paramSuite->AddConstrainedValuePair(exporterID, multiGroupIndex, identifier, &value, name.c_str());
 }
 
-int32_t ParamListCount(const zpExportParamSuite* paramSuite, uint32_t exporterID, uint32_t multiGroupIndex,
-                       const char* identifier) {
-    return paramSuite && paramSuite->GetConstrainedListCount
-               ? paramSuite->GetConstrainedListCount(exporterID, multiGroupIndex, identifier)
-               : 0;
-}
-
 void AddVideoFrameRateConstraint(uint32_t exporterID, uint32_t multiGroupIndex, const zpExportParamSuite* paramSuite,
                                  const FrameDurationSet& inFrameRates) {
     constexpr int64_t kNoDuration = std::numeric_limits<int64_t>::max();

@@ -240,4 +240,26 @@ TEST_F(DNxExportTest, TheCommandRefusesASettingTheCompressionChanges) {
     }
 }
 
+// A DNx source matched by --match-source keeps its compression and its alpha.
+TEST_F(DNxExportTest, MatchingADNxSourceKeepsItsCompressionAndAlpha) {
+    const std::string wrenexport = std::string(WRENFIELD_BIN_DIR) + "/wrenexport -q --match-source ";
+    const auto dialog = scrivel_test::RunCommand(wrenexport + "--source AVdn:1271:alpha -s 640x360 --list-params");
+    ASSERT_EQ(dialog.status, 0) << dialog.out;
+    for (const std::string& shown : std::vector<std::string>{"Video Codec (CRVNVideoCodec) int = 1096180846 'AVdn'",
+                                    "Resolution (CRVNVideoResolution) int = " + std::to_string(IndexOf(1271)) + "\n",
+                                    "Alpha (CRVNDNxHDAlphaType) int = 1\n", "Depth (CRVNVideoBitDepth) int = 3 hidden"})
+        EXPECT_NE(dialog.out.find(shown), std::string::npos) << shown << "\n" << dialog.out;
+
+    const std::string path = PathOf("matched.mov");
+    const auto r = scrivel_test::RunCommand(wrenexport +
+                                            "--source AVdn:1241 -s 1920x1080 -r 29.97 --field-order upper -d 0.05 -o '" +
+                                            path + "'");
+    ASSERT_EQ(r.status, 0) << r.out;
+    const scrivel_test::Probe probe = scrivel_test::ProbeMovie(path);
+    EXPECT_EQ(scrivel_test::StreamValue(probe, 0, "profile"), "DNXHD");
+    EXPECT_EQ(scrivel_test::StreamValue(probe, 0, "pix_fmt"), "yuv422p10le") << "1241 is 10-bit";
+    EXPECT_EQ(scrivel_test::StreamValue(probe, 0, "field_order"), "tt");
+    EXPECT_GE(FirstFramePSNR(path, 1920, 1080), 40);
+}
+
 }  // namespace

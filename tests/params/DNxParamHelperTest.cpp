@@ -374,10 +374,11 @@ TEST(DNxParamHelper, SourceMatchingSettersRefuseWhatTheTableOrListLacks) {
     EXPECT_EQ(d.Int(kDNxResolutionParam), IndexOf(1272));
     EXPECT_EQ(d.Int("CRVNVideoWidth"), 640) << "the dependents are not refreshed";
 
-    d.helper.UpdateAlphaParams(d.env.ID(), 0, d.Suite());
+    // The alpha list still is that of the compression before: the new compression's alpha counts.
     ASSERT_TRUE(d.helper.SetAlphaType(d.env.ID(), 0, d.Suite(), 1));
     EXPECT_EQ(d.Int(kDNxAlphaTypeParam), 1);
     EXPECT_EQ(d.Int("CRVNVideoBitDepth"), 3);
+    EXPECT_FALSE(d.helper.SetAlphaType(d.env.ID(), 0, d.Suite(), 2));
 }
 
 }  // namespace
