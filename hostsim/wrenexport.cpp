@@ -749,7 +749,7 @@ void CheckDNxFormat(const hostsim::ParamStore& params, const Settings& s) {
             for (const auto& [field, name] : p->list) {
                 const std::string text = qelcore::string::UTF16ToStd8String(name);
                 names += (names.empty() ? "" : ", ") + text;
-                if (std::memcmp(field.bytes, value, size) == 0) chosen = text;
+                if (value && std::memcmp(field.bytes, value, size) == 0) chosen = text;
             }
         }
         return std::pair{chosen, names};
