@@ -292,7 +292,7 @@ zpResult Wrenfield::WriteMovie() {
     if (result == kZpResultSuccess) result = WriteLoop(*this, writer, t, chunk, buffers);
 
     if (!DrainFramePipeline(*this)) {
-        qelcore::debug::DoSimpleAssert("Wrenfield/WriteMovie", __LINE__, "Wrenfield::WriteMovie", "drained",
+        qelcore::debug::DoSimpleAssert("Wrenfield/Export/WriteMovie", __LINE__, "Wrenfield::WriteMovie", "drained",
                                        "frame callbacks or requests still running 60 seconds after the write loop");
         result = kZpResultError;
     }
