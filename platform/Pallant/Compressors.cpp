@@ -274,14 +274,18 @@ std::pair<uint32_t, uint32_t> LibraryCompressor::FrameSize() const {
     return {uint32_t(mContext->width), uint32_t(mContext->height)};
 }
 
-void LibraryCompressor::Release() {
-    mRowPool.reset();
+void LibraryCompressor::FreeBands() {
     for (Band& b : mBands) {
         av_packet_free(&b.packet);
         av_frame_free(&b.picture);
         avcodec_free_context(&b.context);
     }
     mBands.clear();
+}
+
+void LibraryCompressor::Release() {
+    mRowPool.reset();
+    FreeBands();
     mBandBytes.clear();
     mJoined = {};
     av_packet_free(&mPacket);
@@ -334,12 +338,7 @@ int32_t LibraryCompressor::Initialize(uint32_t width, uint32_t height, uint8_t f
     }
     // Bands that cannot spend as the whole picture's encoder does are not used: it encodes alone.
     if (banded && !OpenBands(codec, s)) {
-        for (Band& b : mBands) {
-            av_packet_free(&b.packet);
-            av_frame_free(&b.picture);
-            avcodec_free_context(&b.context);
-        }
-        mBands.clear();
+        FreeBands();
         if (s.sliceThreads) {
             avcodec_free_context(&mContext);
             mContext = OpenEncoder(codec, s, width, height, cores, 0);

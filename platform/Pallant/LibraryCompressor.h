@@ -83,6 +83,7 @@ private:
     // Opens bands of the picture for the set-up; false when an encoder does not open or
     // cannot be given the whole picture's rate.
     bool OpenBands(const AVCodec* codec, const EncoderSetup& s);
+    void FreeBands();
     // Encodes the picture in bands and joins their frames into mJoined.
     int32_t CompressBands(const uint8_t* top, int64_t rowBytes, int64_t pts);
 
