@@ -59,8 +59,6 @@ bool SameBut(std::span<const uint8_t> a, std::span<const uint8_t> b, std::initia
     return true;
 }
 
-void Append(std::vector<uint8_t>& out, std::span<const uint8_t> bytes) { out.insert(out.end(), bytes.begin(), bytes.end()); }
-
 }  // namespace
 
 std::vector<uint32_t> BandHeights(uint32_t height, uint32_t bandLines) {
@@ -69,11 +67,46 @@ std::vector<uint32_t> BandHeights(uint32_t height, uint32_t bandLines) {
     return heights;
 }
 
-bool JoinProResBands(std::span<const std::span<const uint8_t>> bands, std::vector<uint8_t>& frame) {
-    frame.clear();
+void JoinLayout::CopyHead(uint8_t* frame) const {
+    for (const Piece& p : headPieces) std::memcpy(frame + p.to, head.data() + p.from, p.size);
+}
+
+void JoinLayout::CopyBand(std::span<const uint8_t> band, size_t index, uint8_t* frame) const {
+    for (const Piece& p : pieces[index]) std::memcpy(frame + p.to, band.data() + p.from, p.size);
+}
+
+namespace {
+
+// Starts a layout for count bands.
+void Begin(JoinLayout& layout, size_t count) {
+    layout.size = 0;
+    layout.head.clear();
+    layout.headPieces.clear();
+    layout.pieces.resize(count);
+    for (auto& p : layout.pieces) p.clear();
+}
+
+// Header bytes of the joined frame at its end so far; their offset in head.
+size_t AddHead(JoinLayout& layout, std::span<const uint8_t> bytes) {
+    const size_t at = layout.head.size();
+    layout.head.insert(layout.head.end(), bytes.begin(), bytes.end());
+    layout.headPieces.push_back({at, bytes.size(), layout.size});
+    layout.size += bytes.size();
+    return at;
+}
+
+void AddPiece(JoinLayout& layout, size_t band, std::span<const uint8_t> whole, std::span<const uint8_t> part) {
+    layout.pieces[band].push_back({size_t(part.data() - whole.data()), part.size(), layout.size});
+    layout.size += part.size();
+}
+
+}  // namespace
+
+bool JoinProResBands(std::span<const std::span<const uint8_t>> bands, JoinLayout& layout) {
+    Begin(layout, bands.size());
     if (bands.empty()) return false;
     std::vector<ProResFrame> parts(bands.size());
-    uint64_t height = 0, size = 0, slices[2] = {};
+    uint64_t height = 0, slices[2] = {};
     for (size_t i = 0; i < bands.size(); ++i) {
         ProResFrame& f = parts[i];
         if (!ReadProRes(bands[i], f)) return false;
@@ -83,49 +116,42 @@ bool JoinProResBands(std::span<const std::span<const uint8_t>> bands, std::vecto
         const bool last = i + 1 == bands.size();
         if (f.height == 0 || (!last && f.height % ProResRowLines(f.interlaced) != 0)) return false;
         height += f.height;
-        size += f.header.size();
         for (int p = 0; p < (f.interlaced ? 2 : 1); ++p) {
-            const ProResPicture& pic = f.pictures[p];
-            if (!SameBut(pic.header, first.pictures[p].header, {{1, 7}})) return false;
-            slices[p] += pic.slices;
-            size += (i == 0 ? pic.header.size() : 0) + pic.table.size() + pic.data.size();
+            if (!SameBut(f.pictures[p].header, first.pictures[p].header, {{1, 7}})) return false;
+            slices[p] += f.pictures[p].slices;
         }
     }
     const ProResFrame& first = parts[0];
-    if (height > 0xffff || slices[0] > 0xffff || slices[1] > 0xffff || size > 0xffffffff) return false;
-    // Only the first band's frame header is kept.
-    size -= (bands.size() - 1) * first.header.size();
-    frame.reserve(size);
-    Append(frame, first.header);
-    PutBig32(frame.data(), uint32_t(size));
-    PutBig16(frame.data() + kHeightAt, uint32_t(height));
+    if (height > 0xffff || slices[0] > 0xffff || slices[1] > 0xffff) return false;
+    // The first band's frame header serves, with the whole height.
+    const size_t frameHeader = AddHead(layout, first.header);
+    PutBig16(layout.head.data() + frameHeader + kHeightAt, uint32_t(height));
     for (int p = 0; p < (first.interlaced ? 2 : 1); ++p) {
-        const size_t at = frame.size();
-        Append(frame, first.pictures[p].header);
-        for (const ProResFrame& f : parts) Append(frame, f.pictures[p].table);
-        for (const ProResFrame& f : parts) Append(frame, f.pictures[p].data);
-        PutBig32(frame.data() + at + 1, uint32_t(frame.size() - at));
-        PutBig16(frame.data() + at + 5, uint32_t(slices[p]));
+        const size_t start = layout.size;
+        const size_t header = AddHead(layout, first.pictures[p].header);
+        for (size_t i = 0; i < bands.size(); ++i) AddPiece(layout, i, bands[i], parts[i].pictures[p].table);
+        for (size_t i = 0; i < bands.size(); ++i) AddPiece(layout, i, bands[i], parts[i].pictures[p].data);
+        if (layout.size - start > 0xffffffff) return false;
+        PutBig32(layout.head.data() + header + 1, uint32_t(layout.size - start));
+        PutBig16(layout.head.data() + header + 5, uint32_t(slices[p]));
     }
+    if (layout.size > 0xffffffff) return false;
+    PutBig32(layout.head.data() + frameHeader, uint32_t(layout.size));
     return true;
 }
 
-bool JoinAnimationBands(std::span<const std::span<const uint8_t>> bands, std::vector<uint8_t>& frame) {
+bool JoinAnimationBands(std::span<const std::span<const uint8_t>> bands, JoinLayout& layout) {
     // A key frame: its size, header 0 (every line follows), the lines, and a closing 0.
     constexpr size_t kHead = 6;
-    frame.clear();
+    Begin(layout, bands.size());
     if (bands.empty()) return false;
-    size_t size = kHead + 1;
-    for (std::span<const uint8_t> b : bands) {
+    for (std::span<const uint8_t> b : bands)
         if (b.size() <= kHead || Big32(b.data()) != b.size() || Big16(b.data() + 4) != 0 || b.back() != 0) return false;
-        size += b.size() - kHead - 1;
-    }
-    if (size > 0xffffffff) return false;
-    frame.reserve(size);
-    Append(frame, bands[0].first(kHead));
-    PutBig32(frame.data(), uint32_t(size));
-    for (std::span<const uint8_t> b : bands) Append(frame, b.subspan(kHead, b.size() - kHead - 1));
-    frame.push_back(0);
+    const size_t head = AddHead(layout, bands[0].first(kHead));
+    for (size_t i = 0; i < bands.size(); ++i) AddPiece(layout, i, bands[i], bands[i].subspan(kHead, bands[i].size() - kHead - 1));
+    AddHead(layout, bands[0].last(1));
+    if (layout.size > 0xffffffff) return false;
+    PutBig32(layout.head.data() + head, uint32_t(layout.size));
     return true;
 }
 

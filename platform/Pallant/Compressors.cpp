@@ -18,6 +18,7 @@ extern "C" {
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <span>
 
 namespace Pallant::detail {
@@ -287,7 +288,9 @@ void LibraryCompressor::Release() {
     mRowPool.reset();
     FreeBands();
     mBandBytes.clear();
-    mJoined = {};
+    mJoinLayout = {};
+    mJoined.reset();
+    mJoinedCapacity = 0;
     av_packet_free(&mPacket);
     av_frame_free(&mFrame);
     av_frame_free(&mSpareFrame);
@@ -414,8 +417,20 @@ int32_t LibraryCompressor::CompressBands(const uint8_t* top, int64_t rowBytes, i
         if (!mBands[i].encoded) return kCompressorErrCodec;
         mBandBytes[i] = {mBands[i].packet->data, size_t(mBands[i].packet->size)};
     }
-    if (!mJoin(mBandBytes, mJoined)) return kCompressorErrCodec;
-    mOutput = {mJoined.data(), uint32_t(mJoined.size())};
+    if (!mJoin(mBandBytes, mJoinLayout)) return kCompressorErrCodec;
+    const size_t size = mJoinLayout.size;
+    if (size > mJoinedCapacity) {
+        // Room to spare, so frames a little larger than the largest so far fit.
+        mJoinedCapacity = 0;
+        mJoined.reset(new (std::nothrow) uint8_t[size + size / 4]);
+        if (!mJoined) return kCompressorErrCodec;
+        mJoinedCapacity = size + size / 4;
+    }
+    mJoinLayout.CopyHead(mJoined.get());
+    auto copy = [&](uint32_t i) { mJoinLayout.CopyBand(mBandBytes[i], i, mJoined.get()); };
+    if (mRowPool) mRowPool->RunEach(uint32_t(mBands.size()), copy);
+    else for (uint32_t i = 0; i < mBands.size(); ++i) copy(i);
+    mOutput = {mJoined.get(), uint32_t(size)};
     return kCompressorOK;
 }
 

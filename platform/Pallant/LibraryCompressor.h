@@ -105,7 +105,9 @@ private:
     std::vector<Band> mBands;  // empty: mContext encodes the whole picture
     BandJoiner mJoin = nullptr;
     std::vector<std::span<const uint8_t>> mBandBytes;
-    std::vector<uint8_t> mJoined;
+    JoinLayout mJoinLayout;
+    std::unique_ptr<uint8_t[]> mJoined;  // the joined frame
+    size_t mJoinedCapacity = 0;
     std::unique_ptr<RowPool> mRowPool;  // for pictures worth sharing out
     qelmediatypes::PixelFormat mFormat{};
     InputLayout mLayout = InputLayout::ARGB8;
