@@ -8,7 +8,8 @@
 //
 // Modes: "contexts" (the limit) runs one single-threaded encoder per core, each on its share of
 // the frames; "slices" runs one encoder with slice threads on all cores, one frame at a time, as
-// the plug-in's compressors do. Each mode prints one line:
+// the plug-in's DNx compressor does (its ProRes and Animation compressors encode each frame in
+// bands of macroblock rows, one single-threaded encoder a band). Each mode prints one line:
 //   limit: mode=contexts encoder=prores_ks frames=250 threads=15 seconds=1.234 fps=202.6 bytes=...
 #include <CLI/CLI.hpp>
 
