@@ -8,7 +8,10 @@
 //
 // Modes: "contexts" (the limit) runs one single-threaded encoder per core, each on its share of
 // the frames; "slices" runs one encoder with slice threads on all cores, one frame at a time, as
-// the plug-in's compressors do. Each mode prints one line:
+// the plug-in's DNx compressor does (its ProRes and Animation compressors encode each frame in
+// bands of macroblock rows, one single-threaded encoder a band); "bands" encodes one frame at a
+// time that way, the bands pulled by one thread per core, without joining the bands' frames.
+// Each mode prints one line:
 //   limit: mode=contexts encoder=prores_ks frames=250 threads=15 seconds=1.234 fps=202.6 bytes=...
 #include <CLI/CLI.hpp>
 
@@ -16,11 +19,13 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavutil/dict.h>
 #include <libavutil/imgutils.h>
+#include <libavutil/opt.h>
 #include <libavutil/pixdesc.h>
 }
 
 #include <algorithm>
 #include <atomic>
+#include <barrier>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -113,7 +118,8 @@ std::vector<FramePtr> LoadFrames(const Options& o, AVPixelFormat format, int wid
 }
 
 // An encoder set up as the plug-in's compressors set theirs up.
-void Open(Encoder& e, const Options& o, AVPixelFormat format, int width, int height, int sliceThreads) {
+void Open(Encoder& e, const Options& o, AVPixelFormat format, int width, int height, int sliceThreads,
+          int64_t bitsPerMb = 0) {
     const AVCodec* codec = avcodec_find_encoder_by_name(o.encoder.c_str());
     if (!codec) throw std::runtime_error("no encoder '" + o.encoder + "'");
     e.context = avcodec_alloc_context3(codec);
@@ -137,6 +143,8 @@ void Open(Encoder& e, const Options& o, AVPixelFormat format, int width, int hei
         if (eq == std::string::npos) throw std::runtime_error("bad --option '" + kv + "' (KEY=VALUE)");
         av_dict_set(&options, kv.substr(0, eq).c_str(), kv.substr(eq + 1).c_str(), 0);
     }
+    if (bitsPerMb != 0 && av_opt_set_int(c->priv_data, "bits_per_mb", bitsPerMb, 0) < 0)
+        throw std::runtime_error("the encoder does not take this bits per macroblock");
     const int opened = avcodec_open2(c, codec, &options);
     const bool unused = av_dict_count(options) != 0;
     av_dict_free(&options);
@@ -221,6 +229,61 @@ void RunSlices(const Options& o, const std::vector<FramePtr>& pictures, AVPixelF
     Report("slices", o, threads, seconds, bytes);
 }
 
+// One frame at a time in bands of 16 rows, each band on its own single-threaded encoder, the
+// bands taken in order by one thread per core. prores_ks bands spend the bits per macroblock
+// of the whole picture, as the plug-in's bands do.
+void RunBands(const Options& o, const std::vector<FramePtr>& pictures, AVPixelFormat format, int width, int height) {
+    constexpr int kBandLines = 16;
+    const int threads = Cores(o);
+    int64_t bitsPerMb = 0;
+    if (o.encoder == "prores_ks") {
+        Encoder whole;
+        Open(whole, o, format, width, height, 1);
+        av_opt_get_int(whole.context->priv_data, "bits_per_mb", 0, &bitsPerMb);
+    }
+    const int bands = (height + kBandLines - 1) / kBandLines;
+    std::vector<std::unique_ptr<Encoder>> encoders;
+    std::vector<FramePtr> views;
+    for (int b = 0; b < bands; ++b) {
+        encoders.push_back(std::make_unique<Encoder>());
+        Open(*encoders.back(), o, format, width, std::min(kBandLines, height - b * kBandLines), 1, bitsPerMb);
+        views.emplace_back(av_frame_alloc());
+        if (!views.back().frame) throw std::runtime_error("out of memory");
+    }
+    std::atomic<int> next{0};
+    std::atomic<int64_t> bytes{0};
+    int frame = 0;
+    std::barrier done(threads, [&]() noexcept { next.store(0), ++frame; });
+    auto work = [&] {
+        for (int f = 0; f < o.frames; ++f) {
+            const AVFrame* picture = pictures[size_t(f) % pictures.size()].frame;
+            int64_t made = 0;
+            for (int b; (b = next.fetch_add(1)) < bands;) {
+                AVFrame* view = views[size_t(b)].frame;
+                if (av_frame_ref(view, picture) < 0) throw std::runtime_error("out of memory");
+                const int lines = std::min(kBandLines, height - b * kBandLines);
+                const AVPixFmtDescriptor* d = av_pix_fmt_desc_get(format);
+                for (int p = 0; p < AV_NUM_DATA_POINTERS && view->data[p]; ++p) {
+                    const bool chroma = (p == 1 || p == 2) && !(d->flags & AV_PIX_FMT_FLAG_RGB);
+                    view->data[p] += ptrdiff_t(b * kBandLines >> (chroma ? d->log2_chroma_h : 0)) * view->linesize[p];
+                }
+                view->height = lines;
+                made += EncodeOne(*encoders[size_t(b)], view, f);
+                av_frame_unref(view);
+            }
+            bytes.fetch_add(made);
+            done.arrive_and_wait();
+        }
+    };
+    const auto start = std::chrono::steady_clock::now();
+    std::vector<std::thread> workers;
+    for (int t = 1; t < threads; ++t) workers.emplace_back(work);
+    work();
+    for (std::thread& w : workers) w.join();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    Report("bands", o, threads, seconds, bytes.load());
+}
+
 // Copies of frame-sized buffers on every core: the most an export that only moves the host's
 // pixels into the file could reach.
 void RunMemcpy(const Options& o) {
@@ -278,7 +341,7 @@ int main(int argc, char** argv) {
     app.add_option("--gop", o.gop, "key-frame interval (0: the encoder's default)")->capture_default_str();
     app.add_option("--frames", o.frames, "frames to encode")->check(CLI::PositiveNumber)->capture_default_str();
     app.add_option("--threads", o.threads, "cores to use (0: all)")->capture_default_str();
-    app.add_option("--mode", o.modes, "contexts, slices (repeatable; default both)");
+    app.add_option("--mode", o.modes, "contexts, slices, bands (repeatable; default all)");
     app.add_flag("--memcpy", o.memcpyMode, "time memory copies of --frame-bytes instead of an encoder");
     app.add_option("--frame-bytes", o.frameBytes, "bytes of one frame, for --memcpy");
     CLI11_PARSE(app, argc, argv);
@@ -292,12 +355,14 @@ int main(int argc, char** argv) {
         const AVPixelFormat format = av_get_pix_fmt(o.pixFmt.c_str());
         if (format == AV_PIX_FMT_NONE) throw std::runtime_error("unknown pixel format '" + o.pixFmt + "'");
         const std::vector<FramePtr> pictures = LoadFrames(o, format, width, height);
-        if (o.modes.empty()) o.modes = {"contexts", "slices"};
+        if (o.modes.empty()) o.modes = {"contexts", "slices", "bands"};
         for (const std::string& mode : o.modes) {
             if (mode == "contexts") {
                 RunContexts(o, pictures, format, width, height);
             } else if (mode == "slices") {
                 RunSlices(o, pictures, format, width, height);
+            } else if (mode == "bands") {
+                RunBands(o, pictures, format, width, height);
             } else {
                 throw std::runtime_error("unknown mode '" + mode + "'");
             }

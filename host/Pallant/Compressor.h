@@ -37,7 +37,10 @@ static_assert(offsetof(CompressedOutput, data) == 0);
 
 // One compressor. Calls on one compressor must not overlap (each takes the compressor's own
 // lock, so overlapping calls wait; but the bytes of one call are only valid until the next).
-// Inside one call the encoder uses the machine's cores (slice threads) where it can.
+// Inside one call the work is spread over the machine's cores: ProRes and Animation encode
+// bands of whole macroblock rows on encoders and worker threads of their own, made once per
+// compressor, and join them into the frame one encoder of the whole picture makes; DNx uses
+// the encoder's slice threads.
 class Compressor {
 public:
     // Slot 0: the input pixel formats Initialize takes, the preferred one first.

@@ -23,4 +23,10 @@ void ClearAvailabilityOverrides();
 using CompressorFactory = std::function<std::shared_ptr<Compressor>(uint32_t codecType)>;
 void SetCompressorFactory(CompressorFactory factory);
 
+// Compressors initialised from now on that encode a picture in bands of rows (ProRes,
+// Animation) cut it into bands of this many lines, even where their frames cannot be
+// joined; one at least the height encodes the whole picture at once. 0 restores each
+// codec's own bands.
+void SetCompressionBandLines(uint32_t lines);
+
 }  // namespace Pallant::testing

@@ -4,16 +4,21 @@
 #include "FourCharCode.h"
 #include "ParamBytes.h"
 #include "Pallant/FrameSizes.h"
+#include "Pallant/Testing.h"
 #include "qelcore/System.h"
 #include "qelmediatypes/PixelFormatProperties.h"
 
 extern "C" {
 #include <libavutil/dict.h>
+#include <libavutil/opt.h>
 #include <libavutil/pixdesc.h>
 }
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
+#include <cstring>
+#include <new>
 #include <span>
 
 namespace Pallant::detail {
@@ -87,7 +92,9 @@ protected:
         s.layout = in->layout;
         s.pixelFormat = r.flag ? AV_PIX_FMT_ARGB : AV_PIX_FMT_RGB24;
         s.gopSize = 1;
-        s.sliceThreads = false;  // qtrle has no threads
+        s.sliceThreads = false;  // qtrle has no threads: bands of lines share the cores
+        s.bandLines = 16;
+        s.join = JoinAnimationBands;
         s.bottomUpFormatsStoredBottomUp = true;
         return kCompressorOK;
     }
@@ -156,6 +163,11 @@ protected:
         s.bottomUpFormatsStoredBottomUp = true;
         s.interlaced = fieldType != 0;
         s.topFieldFirst = fieldType != 2;
+        // prores_ks threads keep much of a frame on one thread: bands of macroblock rows, each
+        // spending the bits a macroblock of the whole picture gets.
+        s.bandLines = ProResRowLines(s.interlaced);
+        s.join = JoinProResBands;
+        s.rateOption = "bits_per_mb";
         // Codes the library has no name for are written as unspecified.
         const auto known = [](uint32_t v, const char* name) { return v <= 255 && name != nullptr; };
         if (known((*values)[1], av_color_primaries_name(AVColorPrimaries((*values)[1]))))
@@ -175,6 +187,72 @@ private:
 void SetErrorOutputs(void** output, uint32_t* outputSize) {
     if (output) *output = nullptr;
     if (outputSize) *outputSize = 0;
+}
+
+// Sets an integer option of the encoder's own. An option whose allowed range is narrower than
+// the values the encoder itself picks (prores_ks's bits per macroblock with alpha, which it
+// scales past its maximum) is written in place, where the option table says it is kept.
+bool SetRate(AVCodecContext* c, const char* name, int64_t value) {
+    const AVOption* o = av_opt_find(c->priv_data, name, nullptr, 0, 0);
+    if (!o || o->type != AV_OPT_TYPE_INT || value < INT32_MIN || value > INT32_MAX) return false;
+    if (double(value) >= o->min && double(value) <= o->max) return av_opt_set_int(c->priv_data, name, value, 0) >= 0;
+    const int v = int(value);
+    std::memcpy(static_cast<uint8_t*>(c->priv_data) + o->offset, &v, sizeof v);
+    return true;
+}
+
+// Set by the test hook: the lines of every band (0: each codec's own).
+std::atomic<uint32_t> gBandLines{0};
+
+// A libavcodec encoder for pictures of width x height as the set-up says, on threads slice
+// threads; null when it does not open. rate: the value of the set-up's rate option (0: the
+// encoder's own choice).
+AVCodecContext* OpenEncoder(const AVCodec* codec, const EncoderSetup& s, uint32_t width, uint32_t height, int threads,
+                            int64_t rate) {
+    AVCodecContext* c = avcodec_alloc_context3(codec);
+    if (!c) return nullptr;
+    c->width = int(width);
+    c->height = int(height);
+    c->pix_fmt = s.pixelFormat;
+    c->time_base = {1001, 30000};
+    c->framerate = {30000, 1001};
+    c->bit_rate = s.bitRate;
+    c->gop_size = s.gopSize;
+    c->max_b_frames = 0;
+    if (s.interlaced) c->flags |= AV_CODEC_FLAG_INTERLACED_DCT;
+    if (s.experimental) c->strict_std_compliance = FF_COMPLIANCE_EXPERIMENTAL;
+    c->color_primaries = s.primaries;
+    c->color_trc = s.transfer;
+    c->colorspace = s.matrix;
+    c->color_range = s.range;
+    // One call compresses one frame and returns it: slice threads only, never frame threads.
+    c->thread_type = FF_THREAD_SLICE;
+    c->thread_count = threads;
+
+    AVDictionary* options = nullptr;
+    for (const auto& [key, value] : s.options) av_dict_set(&options, key.c_str(), value.c_str(), 0);
+    bool ok = rate == 0 || SetRate(c, s.rateOption, rate);
+    ok = ok && avcodec_open2(c, codec, &options) >= 0 && av_dict_count(options) == 0;
+    av_dict_free(&options);
+    int64_t opened = 0;
+    if (ok && rate != 0) ok = av_opt_get_int(c->priv_data, s.rateOption, 0, &opened) >= 0 && opened == rate;
+    if (!ok) avcodec_free_context(&c);
+    return c;
+}
+
+// Sends the picture and takes the frame it makes into packet; false when the encoder fails.
+bool EncodePicture(AVCodecContext* c, AVFrame* picture, AVPacket* packet) {
+    const int64_t pts = picture->pts;
+    if (avcodec_send_frame(c, picture) < 0) return false;
+    // Intra-only encoders without frame threads answer the frame just sent; anything older
+    // left over from a failed call is dropped.
+    int received;
+    while ((received = avcodec_receive_packet(c, packet)) == 0 && packet->pts != pts) av_packet_unref(packet);
+    if (received < 0 || packet->size <= 0) {
+        av_packet_unref(packet);
+        return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -197,13 +275,46 @@ std::pair<uint32_t, uint32_t> LibraryCompressor::FrameSize() const {
     return {uint32_t(mContext->width), uint32_t(mContext->height)};
 }
 
+void LibraryCompressor::FreeBands() {
+    for (Band& b : mBands) {
+        av_packet_free(&b.packet);
+        av_frame_free(&b.picture);
+        avcodec_free_context(&b.context);
+    }
+    mBands.clear();
+}
+
 void LibraryCompressor::Release() {
     mRowPool.reset();
+    FreeBands();
+    mBandBytes.clear();
+    mJoinLayout = {};
+    mJoined.reset();
+    mJoinedCapacity = 0;
     av_packet_free(&mPacket);
     av_frame_free(&mFrame);
     av_frame_free(&mSpareFrame);
     avcodec_free_context(&mContext);
     mOutput = {};
+}
+
+bool LibraryCompressor::OpenBands(const AVCodec* codec, const EncoderSetup& s) {
+    // The bands spend what the whole picture's encoder would: its choice for the whole size.
+    int64_t rate = 0;
+    if (s.rateOption && av_opt_get_int(mContext->priv_data, s.rateOption, 0, &rate) < 0) return false;
+    uint32_t first = 0;
+    for (uint32_t lines : BandHeights(uint32_t(mContext->height), s.bandLines)) {
+        Band& b = mBands.emplace_back();
+        b.first = first, b.lines = lines;
+        first += lines;
+        b.context = OpenEncoder(codec, s, uint32_t(mContext->width), lines, 1, rate);
+        b.picture = av_frame_alloc();
+        b.packet = av_packet_alloc();
+        if (!b.context || !b.picture || !b.packet) return false;
+    }
+    mBandBytes.resize(mBands.size());
+    mJoin = s.join;
+    return true;
 }
 
 int32_t LibraryCompressor::Initialize(uint32_t width, uint32_t height, uint8_t flag, uint32_t count,
@@ -217,42 +328,28 @@ int32_t LibraryCompressor::Initialize(uint32_t width, uint32_t height, uint8_t f
         return refused;
     const AVCodec* codec = avcodec_find_encoder_by_name(s.encoder);
     if (!codec || !CanWrite(s.layout, s.pixelFormat)) return kCompressorErrCodec;
+    if (const uint32_t lines = gBandLines.load(); lines != 0 && s.join) s.bandLines = lines;
+    const bool banded = s.join && s.bandLines != 0 && height > s.bandLines;
 
-    mContext = avcodec_alloc_context3(codec);
+    const int cores = std::clamp(int(qelcore::utility::CPUCount()), 1, kMaxThreads);
+    mContext = OpenEncoder(codec, s, width, height, s.sliceThreads && !banded ? cores : 1, 0);
     mFrame = av_frame_alloc();
     mPacket = av_packet_alloc();
     if (!mContext || !mFrame || !mPacket) {
         Release();
         return kCompressorErrCodec;
     }
-    AVCodecContext* c = mContext;
-    c->width = int(width);
-    c->height = int(height);
-    c->pix_fmt = s.pixelFormat;
-    c->time_base = {1001, 30000};
-    c->framerate = {30000, 1001};
-    c->bit_rate = s.bitRate;
-    c->gop_size = s.gopSize;
-    c->max_b_frames = 0;
-    if (s.interlaced) c->flags |= AV_CODEC_FLAG_INTERLACED_DCT;
-    if (s.experimental) c->strict_std_compliance = FF_COMPLIANCE_EXPERIMENTAL;
-    c->color_primaries = s.primaries;
-    c->color_trc = s.transfer;
-    c->colorspace = s.matrix;
-    c->color_range = s.range;
-    // One call compresses one frame and returns it: slice threads only, never frame threads.
-    const int cores = std::clamp(int(qelcore::utility::CPUCount()), 1, kMaxThreads);
-    c->thread_type = FF_THREAD_SLICE;
-    c->thread_count = s.sliceThreads ? cores : 1;
-
-    AVDictionary* options = nullptr;
-    for (const auto& [key, value] : s.options) av_dict_set(&options, key.c_str(), value.c_str(), 0);
-    const int opened = avcodec_open2(c, codec, &options);
-    const bool unused = av_dict_count(options) != 0;
-    av_dict_free(&options);
-    if (opened < 0 || unused) {
-        Release();
-        return kCompressorErrCodec;
+    // Bands that cannot spend as the whole picture's encoder does are not used: it encodes alone.
+    if (banded && !OpenBands(codec, s)) {
+        FreeBands();
+        if (s.sliceThreads) {
+            avcodec_free_context(&mContext);
+            mContext = OpenEncoder(codec, s, width, height, cores, 0);
+            if (!mContext) {
+                Release();
+                return kCompressorErrCodec;
+            }
+        }
     }
 
     mFrame->format = s.pixelFormat;
@@ -298,13 +395,43 @@ bool LibraryCompressor::TakeWritableFrame() {
     return av_frame_is_writable(mFrame) || av_frame_make_writable(mFrame) >= 0;
 }
 
-void LibraryCompressor::WriteRows(const uint8_t* top, int64_t rowBytes) {
-    const uint32_t width = uint32_t(mContext->width), height = uint32_t(mContext->height);
-    auto rows = [&](uint32_t first, uint32_t end) {
-        for (uint32_t y = first; y < end; ++y) WriteRow(mLayout, top + int64_t(y) * rowBytes, width, y, mFrame);
+int32_t LibraryCompressor::CompressBands(const uint8_t* top, int64_t rowBytes, int64_t pts) {
+    const uint32_t width = uint32_t(mContext->width);
+    // Each band's rows are written and encoded by the thread that takes the band.
+    auto band = [&](uint32_t i) {
+        Band& b = mBands[i];
+        av_packet_unref(b.packet);
+        for (uint32_t y = b.first; y < b.first + b.lines; ++y) WriteRow(mLayout, top + int64_t(y) * rowBytes, width, y, mFrame);
+        b.encoded = av_frame_ref(b.picture, mFrame) >= 0;
+        if (!b.encoded) return;
+        for (int p = 0; p < AV_NUM_DATA_POINTERS && b.picture->data[p]; ++p)
+            b.picture->data[p] += ptrdiff_t(b.first) * b.picture->linesize[p];
+        b.picture->height = int(b.lines);
+        b.picture->pts = pts;
+        b.encoded = EncodePicture(b.context, b.picture, b.packet);
+        av_frame_unref(b.picture);  // the encoder keeps its own reference where it needs one
     };
-    if (mRowPool) mRowPool->Run(height, rows);
-    else rows(0, height);
+    if (mRowPool) mRowPool->RunEach(uint32_t(mBands.size()), band);
+    else for (uint32_t i = 0; i < mBands.size(); ++i) band(i);
+    for (size_t i = 0; i < mBands.size(); ++i) {
+        if (!mBands[i].encoded) return kCompressorErrCodec;
+        mBandBytes[i] = {mBands[i].packet->data, size_t(mBands[i].packet->size)};
+    }
+    if (!mJoin(mBandBytes, mJoinLayout)) return kCompressorErrCodec;
+    const size_t size = mJoinLayout.size;
+    if (size > mJoinedCapacity) {
+        // Room to spare, so frames a little larger than the largest so far fit.
+        mJoinedCapacity = 0;
+        mJoined.reset(new (std::nothrow) uint8_t[size + size / 4]);
+        if (!mJoined) return kCompressorErrCodec;
+        mJoinedCapacity = size + size / 4;
+    }
+    mJoinLayout.CopyHead(mJoined.get());
+    auto copy = [&](uint32_t i) { mJoinLayout.CopyBand(mBandBytes[i], i, mJoined.get()); };
+    if (mRowPool) mRowPool->RunEach(uint32_t(mBands.size()), copy);
+    else for (uint32_t i = 0; i < mBands.size(); ++i) copy(i);
+    mOutput = {mJoined.get(), uint32_t(size)};
+    return kCompressorOK;
 }
 
 int32_t LibraryCompressor::Compress(const void* source, uint32_t size, int32_t rowBytes, void** output,
@@ -314,28 +441,31 @@ int32_t LibraryCompressor::Compress(const void* source, uint32_t size, int32_t r
     if (!mContext) return kCompressorErrNotInitialized;
     if (!source || !output || !outputSize) return kCompressorErrInvalidArgument;
     const uint64_t stride = uint64_t(std::llabs(int64_t(rowBytes)));
-    const uint64_t height = uint64_t(mContext->height);
+    const uint32_t width = uint32_t(mContext->width), height = uint32_t(mContext->height);
     if (stride < mMinRowBytes || size < stride * (height - 1) + mMinRowBytes) return kCompressorErrInvalidArgument;
 
     // The bytes of the previous call go now.
     av_packet_unref(mPacket);
     mOutput = {};
     if (!TakeWritableFrame()) return kCompressorErrCodec;
-    const auto* first = static_cast<const uint8_t*>(source);
-    if (rowBytes > 0 && mPositiveRowsBottomUp) WriteRows(first + int64_t(height - 1) * rowBytes, -int64_t(rowBytes));
-    else WriteRows(first, rowBytes);
-    const int64_t pts = mFrame->pts = mNextPts++;
-    if (avcodec_send_frame(mContext, mFrame) < 0) return kCompressorErrCodec;
-    // Intra-only encoders without frame threads answer the frame just sent; anything older
-    // left over from a failed call is dropped.
-    int received;
-    while ((received = avcodec_receive_packet(mContext, mPacket)) == 0 && mPacket->pts != pts)
-        av_packet_unref(mPacket);
-    if (received < 0 || mPacket->size <= 0) {
-        av_packet_unref(mPacket);
-        return kCompressorErrCodec;
+    // Picture rows from the top row on, each step (signed) bytes after the one above.
+    const auto* top = static_cast<const uint8_t*>(source);
+    int64_t step = rowBytes;
+    if (rowBytes > 0 && mPositiveRowsBottomUp) top += int64_t(height - 1) * rowBytes, step = -step;
+    const int64_t pts = mNextPts++;
+    if (!mBands.empty()) {
+        const int32_t result = CompressBands(top, step, pts);
+        if (result != kCompressorOK) return result;
+    } else {
+        auto rows = [&](uint32_t first, uint32_t end) {
+            for (uint32_t y = first; y < end; ++y) WriteRow(mLayout, top + int64_t(y) * step, width, y, mFrame);
+        };
+        if (mRowPool) mRowPool->Run(height, rows);
+        else rows(0, height);
+        mFrame->pts = pts;
+        if (!EncodePicture(mContext, mFrame, mPacket)) return kCompressorErrCodec;
+        mOutput = {mPacket->data, uint32_t(mPacket->size)};
     }
-    mOutput = {mPacket->data, uint32_t(mPacket->size)};
     *output = &mOutput;
     *outputSize = mOutput.size;
     return kCompressorOK;
@@ -366,3 +496,5 @@ std::shared_ptr<Compressor> MakeLibraryCompressor(uint32_t codecType) {
 }
 
 }  // namespace Pallant::detail
+
+void Pallant::testing::SetCompressionBandLines(uint32_t lines) { Pallant::detail::gBandLines.store(lines); }

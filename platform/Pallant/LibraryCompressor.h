@@ -1,6 +1,7 @@
 // The codec library's compressors: libavcodec encoders behind the Compressor interface.
 #pragma once
 
+#include "Bands.h"
 #include "InputRows.h"
 #include "RowPool.h"
 #include "Pallant/Compressor.h"
@@ -10,6 +11,7 @@ extern "C" {
 }
 
 #include <memory>
+#include <span>
 #include <mutex>
 #include <string>
 #include <utility>
@@ -33,6 +35,13 @@ struct EncoderSetup {
     bool interlaced = false;
     bool topFieldFirst = true;
     bool experimental = false;
+    // Bands: with bandLines, pictures taller than one band are cut into bands of that many
+    // rows, each encoded by its own single-threaded encoder, and join makes the bands' frames
+    // one frame. rateOption names the encoder's integer option that the bands take from the
+    // whole picture's encoder, so they spend bits as it would.
+    uint32_t bandLines = 0;
+    BandJoiner join = nullptr;
+    const char* rateOption = nullptr;
     AVColorPrimaries primaries = AVCOL_PRI_UNSPECIFIED;
     AVColorTransferCharacteristic transfer = AVCOL_TRC_UNSPECIFIED;
     AVColorSpace matrix = AVCOL_SPC_UNSPECIFIED;
@@ -71,8 +80,21 @@ private:
     void Release();
     // Makes mFrame a picture no one else holds; false when memory runs out.
     bool TakeWritableFrame();
-    // Picture rows from the top row on, each rowBytes (signed) after the one above.
-    void WriteRows(const uint8_t* top, int64_t rowBytes);
+    // Opens bands of the picture for the set-up; false when an encoder does not open or
+    // cannot be given the whole picture's rate.
+    bool OpenBands(const AVCodec* codec, const EncoderSetup& s);
+    void FreeBands();
+    // Encodes the picture in bands and joins their frames into mJoined.
+    int32_t CompressBands(const uint8_t* top, int64_t rowBytes, int64_t pts);
+
+    // One band of the picture and its encoder.
+    struct Band {
+        AVCodecContext* context = nullptr;
+        AVFrame* picture = nullptr;  // the band's rows of mFrame
+        AVPacket* packet = nullptr;
+        uint32_t first = 0, lines = 0;
+        bool encoded = false;
+    };
 
     const uint32_t mCodecType;
     mutable std::mutex mMutex;
@@ -80,6 +102,12 @@ private:
     AVFrame* mFrame = nullptr;       // the picture the next call fills
     AVFrame* mSpareFrame = nullptr;  // for encoders that keep the last picture (qtrle)
     AVPacket* mPacket = nullptr;
+    std::vector<Band> mBands;  // empty: mContext encodes the whole picture
+    BandJoiner mJoin = nullptr;
+    std::vector<std::span<const uint8_t>> mBandBytes;
+    JoinLayout mJoinLayout;
+    std::unique_ptr<uint8_t[]> mJoined;  // the joined frame
+    size_t mJoinedCapacity = 0;
     std::unique_ptr<RowPool> mRowPool;  // for pictures worth sharing out
     qelmediatypes::PixelFormat mFormat{};
     InputLayout mLayout = InputLayout::ARGB8;

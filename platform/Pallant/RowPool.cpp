@@ -36,14 +36,14 @@ void RowPool::WorkerLoop() {
     }
 }
 
-void RowPool::RunBands(uint32_t count, BandFunction function, void* context) {
+void RowPool::RunBands(uint32_t count, uint32_t band, BandFunction function, void* context) {
     if (count == 0) return;
     const uint32_t threads = uint32_t(mWorkers.size()) + 1;
     const uint32_t bands = std::min(count, threads * 4);
     {
         std::lock_guard lock(mMutex);
         mFunction = function, mContext = context, mCount = count;
-        mBand = (count + bands - 1) / bands;
+        mBand = band != 0 ? band : (count + bands - 1) / bands;
         mBands = (count + mBand - 1) / mBand;
         mNextBand.store(0);
         mBusyWorkers = uint32_t(mWorkers.size());

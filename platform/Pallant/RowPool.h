@@ -23,12 +23,19 @@ public:
     // once every band is done. One Run at a time.
     template <class Work>
     void Run(uint32_t count, Work& work) {
-        RunBands(count, [](void* w, uint32_t first, uint32_t end) { (*static_cast<Work*>(w))(first, end); }, &work);
+        RunBands(count, 0, [](void* w, uint32_t first, uint32_t end) { (*static_cast<Work*>(w))(first, end); }, &work);
+    }
+
+    // Calls work(i) for each i of [0, count), each i taken by the next thread free, in order.
+    template <class Work>
+    void RunEach(uint32_t count, Work& work) {
+        RunBands(count, 1, [](void* w, uint32_t first, uint32_t) { (*static_cast<Work*>(w))(first); }, &work);
     }
 
 private:
     using BandFunction = void (*)(void* context, uint32_t first, uint32_t end);
-    void RunBands(uint32_t count, BandFunction function, void* context);
+    // band: the items of one call of function; 0 shares count out in a few bands a thread.
+    void RunBands(uint32_t count, uint32_t band, BandFunction function, void* context);
     void DoBands();
     void WorkerLoop();
 

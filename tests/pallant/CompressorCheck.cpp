@@ -33,27 +33,38 @@ Layout LayoutOf(const qelmediatypes::PixelFormat& f) {
 bool IsEightBit(Layout l) { return l == Layout::UYVY8 || l == Layout::AYUV16; }
 bool IsRGB(Layout l) { return l == Layout::ARGB8 || l == Layout::BGRA8 || l == Layout::ARGB16; }
 
-// The picture: smooth ramps and waves, with rows that all differ (a flip shows).
+// The picture: smooth ramps and waves, with rows that all differ (a flip shows); noisy, the
+// same with strong noise on every sample, which no rate spends few bits on.
 struct Reference {
     uint32_t w, h;
+    bool noisy;
     std::vector<int> cb, cr, b8;  // by x, by y, by x + y
 
-    Reference(uint32_t width, uint32_t height) : w(width), h(height), cb(width), cr(height), b8(width + height) {
+    Reference(uint32_t width, uint32_t height, bool withNoise = false)
+        : w(width), h(height), noisy(withNoise), cb(width), cr(height), b8(width + height) {
         constexpr double kTurn = 2 * std::numbers::pi;
         for (uint32_t x = 0; x < w; ++x) cb[x] = 512 + int(std::lround(300 * std::sin(kTurn * x / w)));
         for (uint32_t y = 0; y < h; ++y) cr[y] = 512 + int(std::lround(300 * std::cos(kTurn * y / h)));
         for (uint32_t s = 0; s < w + h; ++s) b8[s] = 128 + int(std::lround(100 * std::sin(kTurn * s / w)));
     }
-    int Y(uint32_t x, uint32_t y) const { return int(64 + 876 * (x + 2 * y) / Span(w + 2 * h - 3)); }
-    int Cb(uint32_t x, uint32_t) const { return cb[x]; }
-    int Cr(uint32_t, uint32_t y) const { return cr[y]; }
-    int A(uint32_t x, uint32_t y) const { return int(1023 * (x + y) / Span(w + h - 2)); }
-    int R8(uint32_t x, uint32_t) const { return int(255 * x / Span(w - 1)); }
-    int G8(uint32_t, uint32_t y) const { return int(255 * y / Span(h - 1)); }
-    int B8(uint32_t x, uint32_t y) const { return b8[x + y]; }
-    int A8(uint32_t x, uint32_t y) const { return int(255 * (x + y) / Span(w + h - 2)); }
+    int Y(uint32_t x, uint32_t y) const { return Noisy(int(64 + 876 * (x + 2 * y) / Span(w + 2 * h - 3)), x, y, 1, 64, 940); }
+    int Cb(uint32_t x, uint32_t y) const { return Noisy(cb[x], x, y, 2, 64, 960); }
+    int Cr(uint32_t x, uint32_t y) const { return Noisy(cr[y], x, y, 3, 64, 960); }
+    int A(uint32_t x, uint32_t y) const { return Noisy(int(1023 * (x + y) / Span(w + h - 2)), x, y, 4, 0, 1023); }
+    int R8(uint32_t x, uint32_t y) const { return Noisy(int(255 * x / Span(w - 1)), x, y, 5, 0, 255); }
+    int G8(uint32_t x, uint32_t y) const { return Noisy(int(255 * y / Span(h - 1)), x, y, 6, 0, 255); }
+    int B8(uint32_t x, uint32_t y) const { return Noisy(b8[x + y], x, y, 7, 0, 255); }
+    int A8(uint32_t x, uint32_t y) const { return Noisy(int(255 * (x + y) / Span(w + h - 2)), x, y, 8, 0, 255); }
     // A ramp's denominator; pictures of one pixel a side have none.
     static uint32_t Span(uint32_t n) { return n == 0 ? 1 : n; }
+    // The sample with noise of a quarter of its range added, when noisy.
+    int Noisy(int v, uint32_t x, uint32_t y, uint32_t channel, int low, int high) const {
+        if (!noisy) return v;
+        uint32_t k = x * 0x9E3779B1u ^ y * 0x85EBCA77u ^ channel * 0xC2B2AE3Du;
+        k ^= k >> 15, k *= 0x2C1B3C6Du, k ^= k >> 12;
+        const int range = high - low;
+        return std::clamp(v + int(k % uint32_t(range / 4 + 1)) - range / 8, low, high);
+    }
 };
 
 int64_t LayoutRowBytes(Layout l, uint32_t w) {
@@ -195,11 +206,11 @@ qelmediatypes::PixelFormat Format(const char* name) {
 }
 
 Image MakeImage(const qelmediatypes::PixelFormat& format, uint32_t width, uint32_t height, bool bottomUp,
-                int64_t extraRowBytes) {
+                int64_t extraRowBytes, bool noisy) {
     const Layout l = LayoutOf(format);
     Image image{width, height, LayoutRowBytes(l, width) + extraRowBytes, {}};
     image.bytes.assign(size_t(image.rowBytes) * height, 0xA5);
-    const Reference r(width, height);
+    const Reference r(width, height, noisy);
     for (uint32_t y = 0; y < height; ++y)
         WriteRow(l, r, y, image.bytes.data() + size_t(bottomUp ? height - 1 - y : y) * size_t(image.rowBytes));
     return image;

@@ -26,7 +26,8 @@ qelmediatypes::PixelFormat Format(const char* name);
 // The test picture in the row layout the compressors read for a format, in rows of
 // rowBytes (at least the layout's; more leaves padding), top row first or, with bottomUp,
 // bottom row first. For ProRes 4444 the VUYA-family formats are written as the exporter's
-// conversion leaves them (16-bit or float A,Y,U,V).
+// conversion leaves them (16-bit or float A,Y,U,V). A noisy picture has strong noise on every
+// sample (PSNR measures against the picture without it).
 struct Image {
     uint32_t width = 0, height = 0;
     int64_t rowBytes = 0;
@@ -34,7 +35,7 @@ struct Image {
     const uint8_t* Row(uint32_t memoryRow) const { return bytes.data() + size_t(memoryRow) * size_t(rowBytes); }
 };
 Image MakeImage(const qelmediatypes::PixelFormat& format, uint32_t width, uint32_t height, bool bottomUp = false,
-                int64_t extraRowBytes = 0);
+                int64_t extraRowBytes = 0, bool noisy = false);
 
 // Whether the exporter hands the codec pictures of the format bottom row first (Animation and
 // ProRes in the formats the host stores from the last row up).
