@@ -76,6 +76,7 @@ void ResetProcessState() {
 
     Pallant::testing::ClearAvailabilityOverrides();
     Pallant::testing::SetCompressorFactory({});
+    Pallant::testing::SetCompressionBandLines(0);
 
     QT::testing::ClearFaults();
 
