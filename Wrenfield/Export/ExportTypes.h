@@ -39,6 +39,7 @@ struct ExportSettings {
     uint32_t sampleDuration = 0;  // one frame, in movie timescale units
     uint32_t callbackPixelFormat = 0;  // what the frame callback queues for writing
     uint8_t frameProcessing = 0;  // the callback turns each frame into callbackPixelFormat itself
+    uint8_t dvFramesFit = 0;  // DV output whose frames are of its own DV format (DVFramesFitOutput)
     uint8_t expandStills = 0;
     int32_t keyFrameInterval = 0;
     uint32_t pixelAspectNumerator = 0;

@@ -159,6 +159,7 @@ void Wrenfield::PrepareExport() {
         s.pixelAspectDenominator = uint32_t(par.denominator);
         const int32_t fieldType = GetFieldTypeParam(id);
         s.fieldType = fieldType == 1 || fieldType == 2 ? fieldType : 0;
+        s.dvFramesFit = DVFramesFitOutput();
     }
 
     if (s.hasAudio) {

@@ -89,6 +89,12 @@ int32_t CDVFrame::SetDisplayAspect(int32_t mode) {
     return 0;
 }
 
+bool Wrenfield::DVFramesFitOutput() const {
+    VideoCodecItem item;
+    return PW_GetDVFrameSize(mSettings.callbackPixelFormat, nullptr, nullptr) != 0 &&
+           (!GetCurrentVideoCodecItem(GetExporterID(), item) || EntryTakesFrames(item, mSettings));
+}
+
 GV::IVideoFrameRef Wrenfield::ConvertDeliveredFrame(const GV::IVideoFrameRef& frame) {
     const qelmediatypes::PixelFormat format = frame->GetPixelFormat();
     if (qelmediatypes::IsCompressedName(format.format)) return frame;
@@ -96,14 +102,10 @@ GV::IVideoFrameRef Wrenfield::ConvertDeliveredFrame(const GV::IVideoFrameRef& fr
     // A compressing codec's samples are its compressed frames: pixels are never written as one.
     if (!IsUncompressedOutputCode(mSettings.videoCodec) && !IsDVOutputCode(mSettings.videoCodec))
         throw std::runtime_error("the export's codec takes compressed frames only");
-    if (IsDVOutputCode(mSettings.videoCodec)) {
-        // DV samples are DV frames of the codec's own format, size, rate and field order; any
-        // other picture would be written as bytes the track calls DV.
-        VideoCodecItem item;
-        if (PW_GetDVFrameSize(output, nullptr, nullptr) == 0 ||
-            (GetCurrentVideoCodecItem(GetExporterID(), item) && !EntryTakesFrames(item, mSettings)))
-            throw std::runtime_error("the export's frames are not frames of its DV format");
-    }
+    // DV samples are DV frames of the codec's own format, size, rate and field order; any other
+    // picture would be written as bytes the track calls DV.
+    if (IsDVOutputCode(mSettings.videoCodec) && !mSettings.dvFramesFit)
+        throw std::runtime_error("the export's frames are not frames of its DV format");
     if (output == kPW_PixelFormat_None) return frame;  // no output format chosen: nothing to convert to
     const uint32_t width = uint32_t(mSettings.width), height = uint32_t(mSettings.height);
     // Pictures of a size the format cannot hold, or its readers cannot take, are not written.

@@ -268,6 +268,9 @@ public:
     void PatchCineFormSampleMetadata(GV::IVideoFrameRef& out, void* frameBuffer, int32_t frameIndex);
     // An uncompressed delivered frame in the output pixel format.
     GV::IVideoFrameRef ConvertDeliveredFrame(const GV::IVideoFrameRef& frame);
+    // For DV output: whether the export's frames are frames of the codec's own DV format, size,
+    // rate and field order. Asked once when the settings are read.
+    bool DVFramesFitOutput() const;
     // The delivered frame in the H.26x encoder's input format; empty on failure.
     GV::IVideoFrameRef PrepareH26xFrame(const GV::IVideoFrameRef& frame);
     uint32_t SetUpH26xEncoder();  // the host pixel format the encoder takes its frames in

@@ -140,19 +140,21 @@ size_t PaddedSize(size_t size) { return (size + 3) & ~size_t(3); }
 // Where the chunk goes: after the sample's header (the sample type, then the count of channel
 // sizes and the sizes), where the codec's readers expect optional chunks; at 0 in a sample
 // without that header.
-size_t ChunkOffset(const std::vector<uint8_t>& s) {
-    const auto be16 = [&s](size_t at) { return uint32_t(s[at]) << 8 | s[at + 1]; };
-    if (s.size() < 8 || be16(0) != 1 || be16(4) != 2) return 0;
+size_t ChunkOffset(const uint8_t* s, size_t size) {
+    const auto be16 = [s](size_t at) { return uint32_t(s[at]) << 8 | s[at + 1]; };
+    if (size < 8 || be16(0) != 1 || be16(4) != 2) return 0;
     const size_t offset = 8 + 4 * size_t(be16(6));
-    return offset <= s.size() ? offset : 0;
+    return offset <= size ? offset : 0;
 }
 
-// The packet with the metadata chunk put in; false when the chunk would not lie within the
-// first 1024 bytes.
+// The packet with the metadata chunk put in, copied once; false when the chunk would not lie
+// within the first 1024 bytes.
 bool BuildSample(const uint8_t* packet, size_t size, const std::vector<CFHD_Metadata::Tuple>& tuples,
                  std::vector<uint8_t>& sample) {
-    sample.assign(packet, packet + size);
-    if (tuples.empty()) return true;
+    if (tuples.empty()) {
+        sample.assign(packet, packet + size);
+        return true;
+    }
     std::vector<uint8_t> chunk(4, 0);
     for (const CFHD_Metadata::Tuple& t : tuples) {
         const uint32_t word = t.type << 24 | uint32_t(t.value.size());
@@ -164,10 +166,13 @@ bool BuildSample(const uint8_t* packet, size_t size, const std::vector<CFHD_Meta
     }
     const size_t words = chunk.size() / 4;
     chunk.resize(chunk.size() + 4, 0);
-    const size_t offset = ChunkOffset(sample);
+    const size_t offset = ChunkOffset(packet, size);
     if (offset + chunk.size() > kCFHD_MetadataChunkSearchBytes) return false;
     chunk[0] = 0xBF, chunk[1] = 0xFE, chunk[2] = uint8_t(words >> 8), chunk[3] = uint8_t(words);
-    sample.insert(sample.begin() + ptrdiff_t(offset), chunk.begin(), chunk.end());
+    sample.resize(size + chunk.size());
+    std::memcpy(sample.data(), packet, offset);
+    std::memcpy(sample.data() + offset, chunk.data(), chunk.size());
+    std::memcpy(sample.data() + offset + chunk.size(), packet + offset, size - offset);
     return true;
 }
 

@@ -300,6 +300,7 @@ TEST(ConvertDeliveredFrame, TheTrackTakesOnlyFramesOfItsOwnFormat) {
         s.frameDuration = c.frameDuration;
         s.fieldType = c.fieldType;
         s.pixelAspectNumerator = 10, s.pixelAspectDenominator = 11;
+        s.dvFramesFit = object->DVFramesFitOutput();  // as reading the settings does
         const GV::IVideoFrameRef frame = hostsim::Renderer::RenderPattern(
             0, PW_PWPixelFormatToQELPixelFormat(c.callbackFormat), 720, 480, {10, 11});
         ASSERT_TRUE(frame);
