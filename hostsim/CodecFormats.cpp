@@ -3,6 +3,8 @@
 #include "CFHDEncoder/CFHDEncoder.h"
 #include "Pallant/FrameSizes.h"
 #include "Pixwold/Pixwold.h"
+#include "qelmediatypes/TickTime.h"
+#include "sdk/ZpTypes.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -11,43 +13,22 @@ namespace hostsim {
 
 namespace {
 
-constexpr uint32_t Code(const char (&c)[5]) {
-    return uint32_t(uint8_t(c[0])) << 24 | uint32_t(uint8_t(c[1])) << 16 | uint32_t(uint8_t(c[2])) << 8 |
-           uint32_t(uint8_t(c[3]));
-}
 
-constexpr int64_t kTicksPerSecond = 254016000000;
 constexpr int64_t k2997 = 8475667200, k23976 = 10594584000, k25 = 10160640000, k5994 = 4237833600, k50 = 5080320000;
 
 constexpr DVCodecFormat kDVFormats[] = {
-    {Code("pr24"), "DV25 NTSC 24p", 720, 480, {k23976}, 0},
-    {Code("dvc "), "DV25 NTSC", 720, 480, {k2997}, 2},
-    {Code("dv5n"), "DV50 NTSC", 720, 480, {k2997}, 2},
-    {Code("dvcp"), "DV25 PAL", 720, 576, {k25}, 2},
-    {Code("dv5p"), "DV50 PAL", 720, 576, {k25}, 2},
-    {Code("dvh6"), "DVCPRO HD 1080i60", 1280, 1080, {k2997}, 1},
-    {Code("dvh3"), "DVCPRO HD 1080p30", 1280, 1080, {k2997, k23976}, 0},
-    {Code("dvh5"), "DVCPRO HD 1080i50", 1440, 1080, {k25}, 1},
-    {Code("dvh2"), "DVCPRO HD 1080p25", 1440, 1080, {k25}, 0},
-    {Code("dvhp"), "DVCPRO HD 720p60", 960, 720, {k5994, k2997, k23976}, 0},
-    {Code("dvhq"), "DVCPRO HD 720p50", 960, 720, {k50, k25}, 0},
+    {FourCC("pr24"), "DV25 NTSC 24p", 720, 480, {k23976}, 0},
+    {FourCC("dvc "), "DV25 NTSC", 720, 480, {k2997}, 2},
+    {FourCC("dv5n"), "DV50 NTSC", 720, 480, {k2997}, 2},
+    {FourCC("dvcp"), "DV25 PAL", 720, 576, {k25}, 2},
+    {FourCC("dv5p"), "DV50 PAL", 720, 576, {k25}, 2},
+    {FourCC("dvh6"), "DVCPRO HD 1080i60", 1280, 1080, {k2997}, 1},
+    {FourCC("dvh3"), "DVCPRO HD 1080p30", 1280, 1080, {k2997, k23976}, 0},
+    {FourCC("dvh5"), "DVCPRO HD 1080i50", 1440, 1080, {k25}, 1},
+    {FourCC("dvh2"), "DVCPRO HD 1080p25", 1440, 1080, {k25}, 0},
+    {FourCC("dvhp"), "DVCPRO HD 720p60", 960, 720, {k5994, k2997, k23976}, 0},
+    {FourCC("dvhq"), "DVCPRO HD 720p50", 960, 720, {k50, k25}, 0},
 };
-
-// The frame rate of a duration, as a user writes it: 29.97, 23.976, 25.
-std::string RateText(int64_t ticks) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.3f", double(kTicksPerSecond) / double(ticks));
-    std::string s = text;
-    while (s.back() == '0') s.pop_back();
-    if (s.back() == '.') s.pop_back();
-    return s;
-}
-
-std::string CodeText(uint32_t codec) {
-    std::string s;
-    for (int shift = 24; shift >= 0; shift -= 8) s += char((codec >> shift) & 0xFF);
-    return s;
-}
 
 std::string DVProblem(const DVCodecFormat& f, int64_t width, int64_t height, int64_t duration, int32_t fieldType) {
     bool rate = false;
@@ -55,13 +36,13 @@ std::string DVProblem(const DVCodecFormat& f, int64_t width, int64_t height, int
     for (int64_t d : f.frameDurations) {
         if (d == 0) break;
         rate = rate || d == duration;
-        rates += (rates.empty() ? "" : " or ") + RateText(d);
+        rates += (rates.empty() ? "" : " or ") + FrameRateText(d);
     }
     const bool fields = fieldType == 0 || fieldType == f.fieldOrder;
     if (width == f.width && height == f.height && rate && fields) return "";
     static const char* const kFields[] = {"progressive", "progressive or upper field first",
                                           "progressive or lower field first"};
-    return std::string(f.name) + " (" + CodeText(f.code) + ") takes " + std::to_string(f.width) + "x" +
+    return std::string(f.name) + " (" + FourCCText(f.code) + ") takes " + std::to_string(f.width) + "x" +
            std::to_string(f.height) + " at " + rates + " fps, " + kFields[f.fieldOrder];
 }
 
@@ -109,30 +90,39 @@ const DVCodecFormat* FindDVCodecFormat(uint32_t codec) {
     return nullptr;
 }
 
+std::string FrameRateText(int64_t frameDuration, int64_t ticksPerSecond) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.3f", double(ticksPerSecond) / double(frameDuration));
+    std::string s = text;
+    while (s.back() == '0') s.pop_back();
+    if (s.back() == '.') s.pop_back();
+    return s;
+}
+
 std::string CodecFormatProblem(uint32_t codec, int64_t width, int64_t height, int64_t frameDurationTicks,
                                int32_t fieldType) {
     if (const DVCodecFormat* f = FindDVCodecFormat(codec))
         return DVProblem(*f, width, height, frameDurationTicks, fieldType);
     switch (codec) {
-    case Code("apco"):
-    case Code("apcs"):
-    case Code("apcn"):
-    case Code("apch"):
-    case Code("ap4h"):
-    case Code("ap4x"):
+    case FourCC("apco"):
+    case FourCC("apcs"):
+    case FourCC("apcn"):
+    case FourCC("apch"):
+    case FourCC("ap4h"):
+    case FourCC("ap4x"):
         return CompressorProblem("ProRes", codec, width, height, fieldType);
-    case Code("AVdn"):
-    case Code("AVdh"):
+    case FourCC("AVdn"):
+    case FourCC("AVdh"):
         return CompressorProblem("DNxHR/DNxHD", codec, width, height, 0);
-    case Code("rle "):
+    case FourCC("rle "):
         return CompressorProblem("Animation", codec, width, height, 0);
-    case Code("CFHD"):
+    case FourCC("CFHD"):
         return CineFormProblem(width, height);
-    case Code("raw "):
+    case FourCC("raw "):
         return UncompressedProblem("Uncompressed RGB", kPW_BGRA_4444_8u, width, height);
-    case Code("2vuy"):
+    case FourCC("2vuy"):
         return UncompressedProblem("Uncompressed YUV 8 bit 4:2:2", kPW_UYVY_422_8u_601, width, height);
-    case Code("v210"):
+    case FourCC("v210"):
         return UncompressedProblem("Uncompressed YUV 10 bit 4:2:2", kPW_V210_422_10u_601, width, height);
     default:
         return "";

@@ -14,6 +14,9 @@ namespace hostsim {
 std::string CodecFormatProblem(uint32_t codec, int64_t width, int64_t height, int64_t frameDurationTicks,
                                int32_t fieldType);
 
+// The frame rate of a frame duration (ticks, above 0) as a user writes it: 29.97, 23.976, 25.
+std::string FrameRateText(int64_t frameDuration, int64_t ticksPerSecond = 254016000000);
+
 // The fixed formats of a DV code (the plug-in's catalogue entries for them): name, size, frame
 // durations and field order (0 progressive, 1 upper first, 2 lower first). Null for other codes.
 struct DVCodecFormat {

@@ -32,10 +32,10 @@ std::string IntText(const uint8_t* bytes) {
     if (d != 0) return std::to_string(v) + ":" + std::to_string(d);
     std::string text = std::to_string(v);
     const uint32_t u = uint32_t(v);
-    const char code[4] = {char(u >> 24), char(u >> 16), char(u >> 8), char(u)};
+    const std::string code = FourCCText(u);
     bool printable = u > 0xFFFFFF;
     for (char c : code) printable = printable && std::isprint(static_cast<unsigned char>(c));
-    if (printable) text += " '" + std::string(code, 4) + "'";
+    if (printable) text += " '" + code + "'";
     return text;
 }
 
@@ -98,8 +98,7 @@ bool PrintCodecList(const ParamStore& store, std::FILE* out) {
     for (const auto& [value, name] : codec->list) {
         uint32_t code = 0;
         std::memcpy(&code, value.bytes, sizeof code);
-        const char text[5] = {char(code >> 24), char(code >> 16), char(code >> 8), char(code), 0};
-        std::fprintf(out, "%s  %s\n", text, Text(name).c_str());
+        std::fprintf(out, "%s  %s\n", FourCCText(code).c_str(), Text(name).c_str());
     }
     return true;
 }

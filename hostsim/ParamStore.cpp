@@ -1,6 +1,7 @@
 #include "ParamStore.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 namespace hostsim {
@@ -57,6 +58,11 @@ void ParamStore::SetInt(const std::string& identifier, int32_t value) {
     StoredParam& p = Entry(identifier);
     SetValue(p.record, value);
     if (p.type == 0) p.type = kParamTypeInt;
+}
+
+void ParamStore::SetRatio(const std::string& identifier, int32_t numerator, int32_t denominator) {
+    std::lock_guard lock(mMutex);
+    SetValue(Entry(identifier).record, std::array<int32_t, 2>{numerator, denominator});
 }
 
 void ParamStore::SetInt64(const std::string& identifier, int64_t value) {

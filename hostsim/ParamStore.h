@@ -7,6 +7,7 @@
 
 #include "sdk/ParamRecords.h"
 
+#include <cstring>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -54,6 +55,15 @@ public:
     void SetInt(const std::string& identifier, int32_t value);
     void SetInt64(const std::string& identifier, int64_t value);
     void SetDouble(const std::string& identifier, double value);
+    // A numerator/denominator pair (a pixel aspect ratio).
+    void SetRatio(const std::string& identifier, int32_t numerator, int32_t denominator);
+    // The stored value read as T; T{} when there is no such parameter.
+    template <class T>
+    T Value(const std::string& identifier) const {
+        T value{};
+        if (const auto p = Find(identifier)) std::memcpy(&value, p->record.value, sizeof value);
+        return value;
+    }
     void SetArbData(const std::string& identifier, std::vector<uint8_t> bytes);
     void AddGroup(const std::string& identifier);
     // The host's own parameters and groups: added with everything they hold unless the store

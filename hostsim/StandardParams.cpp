@@ -1,5 +1,6 @@
 #include "StandardParams.h"
 
+#include "CodecFormats.h"
 #include "Host.h"
 #include "qelcore/String.h"
 
@@ -147,13 +148,6 @@ namespace hostsim {
 
 namespace {
 
-template <class T>
-T StoredValue(const ParamStore& store, const std::string& identifier) {
-    T v{};
-    if (const auto p = store.Find(identifier)) std::memcpy(&v, p->record.value, sizeof v);
-    return v;
-}
-
 void WriteText(char16_t* field, const std::u16string& text) {
     if (!field) return;
     const size_t n = std::min<size_t>(text.size(), 255);
@@ -169,26 +163,19 @@ void WriteSummaryTexts(Host& host, char16_t* videoText, char16_t* audioText) {
     if (host.Export().summaryVideoText) {
         video = *host.Export().summaryVideoText;
     } else {
-        std::string text = std::to_string(StoredValue<int32_t>(store, "CRVNVideoWidth")) + "x" +
-                           std::to_string(StoredValue<int32_t>(store, "CRVNVideoHeight"));
-        const int64_t ticks = StoredValue<int64_t>(store, "CRVNVideoFPS");
-        if (ticks > 0) {
-            char rate[32];
-            std::snprintf(rate, sizeof rate, "%.3f", double(host.TicksPerSecond()) / double(ticks));
-            std::string r = rate;
-            while (r.back() == '0') r.pop_back();
-            if (r.back() == '.') r.pop_back();
-            text += ", " + r + " fps";
-        }
+        std::string text = std::to_string(store.Value<int32_t>("CRVNVideoWidth")) + "x" +
+                           std::to_string(store.Value<int32_t>("CRVNVideoHeight"));
+        const int64_t ticks = store.Value<int64_t>("CRVNVideoFPS");
+        if (ticks > 0) text += ", " + FrameRateText(ticks, host.TicksPerSecond()) + " fps";
         static const char* const kFieldOrders[] = {"Progressive", "Upper First", "Lower First"};
-        const int32_t field = StoredValue<int32_t>(store, "CRVNVideoFieldType");
+        const int32_t field = store.Value<int32_t>("CRVNVideoFieldType");
         if (field >= 0 && field <= 2) text += std::string(", ") + kFieldOrders[field];
         video = qelcore::string::Std8ToUTF16String(text);
     }
     const std::u16string audio =
         host.Export().summaryAudioText
             ? *host.Export().summaryAudioText
-            : qelcore::string::Std8ToUTF16String(std::to_string(StoredValue<int32_t>(store, "CRVNAudioRatePerSecond")) +
+            : qelcore::string::Std8ToUTF16String(std::to_string(store.Value<int32_t>("CRVNAudioRatePerSecond")) +
                                                  " Hz");
     WriteText(videoText, video);
     WriteText(audioText, audio);

@@ -137,10 +137,6 @@ uint32_t CodeOf(const std::string& text) {
            (uint32_t(uint8_t(code[2])) << 8) | uint32_t(uint8_t(code[3]));
 }
 
-std::string CodeText(uint32_t code) {
-    return {char(code >> 24), char(code >> 16), char(code >> 8), char(code)};
-}
-
 // Digits only (no sign, no spaces), or nothing when the number does not fit 64 bits.
 std::optional<int64_t> ReadDigits(std::string_view text) {
     if (text.empty() || text.front() < '0' || text.front() > '9') return std::nullopt;
@@ -334,11 +330,7 @@ void ApplyParam(hostsim::ParamStore& params, const std::vector<std::string>& pub
         const auto ratio = ReadPair(value, ':');
         if (!ratio || ratio->num > INT32_MAX || ratio->den > INT32_MAX)
             throw UsageError{"--param: bad ratio in '" + assignment + "' (N:D, positive whole numbers)"};
-        ParamValueRecord record{};
-        record.version = 1;
-        const int32_t pair[2] = {int32_t(ratio->num), int32_t(ratio->den)};
-        std::memcpy(record.value, pair, sizeof pair);
-        params.Set(id, record);
+        params.SetRatio(id, int32_t(ratio->num), int32_t(ratio->den));
         return;
     }
     try {
@@ -670,19 +662,8 @@ void StoreVideoFormat(hostsim::ParamStore& params, const Settings& s, Dialog* di
     changed("CRVNVideoFPS");
     params.SetInt("CRVNVideoFieldType", s.fieldType);
     changed("CRVNVideoFieldType");
-    ParamValueRecord aspectRecord{};
-    if (const auto stored = params.Find("CRVNVideoAspect")) aspectRecord = stored->record;
-    aspectRecord.version = 1;
-    const int32_t ratio[2] = {int32_t(s.aspect.num), int32_t(s.aspect.den)};
-    std::memcpy(aspectRecord.value, ratio, sizeof ratio);
-    params.Set("CRVNVideoAspect", aspectRecord);
+    params.SetRatio("CRVNVideoAspect", int32_t(s.aspect.num), int32_t(s.aspect.den));
     changed("CRVNVideoAspect");
-}
-
-int32_t StoredInt(const hostsim::ParamStore& params, const char* id) {
-    int32_t v = 0;
-    if (const auto p = params.Find(id)) std::memcpy(&v, p->record.value, sizeof v);
-    return v;
 }
 
 // "--bit-depth": a value or a name of the bit-depth list published for the chosen codec.
@@ -699,7 +680,7 @@ int32_t ResolveBitDepth(const hostsim::ParamStore& params, const std::string& te
         }
     }
     throw UsageError{"--bit-depth: '" + text + "' is not offered for '" +
-                     CodeText(uint32_t(StoredInt(params, "CRVNVideoCodec"))) + "' (" +
+                     FourCCText(uint32_t(params.Value<int32_t>("CRVNVideoCodec"))) + "' (" +
                      (offered.empty() ? std::string("it offers no bit depths") : "a value or name of: " + offered) + ")"};
 }
 
@@ -741,7 +722,7 @@ void ChangeSettings(hostsim::Host& host, Dialog& dialog, const Options& o, const
 // compression takes. A setting it had to change is refused, with what the compression takes,
 // rather than written otherwise than asked.
 void CheckDNxFormat(const hostsim::ParamStore& params, const Settings& s) {
-    const uint32_t codec = uint32_t(StoredInt(params, "CRVNVideoCodec"));
+    const uint32_t codec = uint32_t(params.Value<int32_t>("CRVNVideoCodec"));
     if (codec != FourCC("AVdn") && codec != FourCC("AVdh")) return;
     const auto listed = [&](const char* id, const uint8_t* value, size_t size) {
         std::string names, chosen;
@@ -757,18 +738,17 @@ void CheckDNxFormat(const hostsim::ParamStore& params, const Settings& s) {
     const auto resolution = params.Find("CRVNVideoResolution");
     const std::string compression =
         "'" + (resolution ? listed("CRVNVideoResolution", resolution->record.value, 4).first : std::string()) + "'";
-    const int64_t width = StoredInt(params, "CRVNVideoWidth"), height = StoredInt(params, "CRVNVideoHeight");
+    const int64_t width = params.Value<int32_t>("CRVNVideoWidth"), height = params.Value<int32_t>("CRVNVideoHeight");
     if (width != s.width || height != s.height)
         throw UsageError{"--size: " + compression + " is written at " + std::to_string(width) + "x" +
                          std::to_string(height) + ", not " + std::to_string(s.width) + "x" + std::to_string(s.height) +
                          " (choose its size, or another compression with --param CRVNVideoResolution)"};
     const auto fps = params.Find("CRVNVideoFPS");
-    int64_t duration = 0;
-    if (fps) std::memcpy(&duration, fps->record.value, sizeof duration);
+    const int64_t duration = params.Value<int64_t>("CRVNVideoFPS");
     if (!fps || (fps->type != kParamTypeInt64 && fps->type != kParamTypeTime) || duration != s.rate.frameDuration)
         throw UsageError{"--rate: " + compression + " takes " + listed("CRVNVideoFPS", nullptr, 0).second +
                          " frames a second"};
-    const int32_t fieldType = StoredInt(params, "CRVNVideoFieldType");
+    const int32_t fieldType = params.Value<int32_t>("CRVNVideoFieldType");
     if (fieldType != s.fieldType)
         throw UsageError{"--field-order: " + compression + " is " +
                          listed("CRVNVideoFieldType", reinterpret_cast<const uint8_t*>(&fieldType), 4).first +
@@ -896,7 +876,7 @@ int Export(hostsim::Host& host, const hostsim::PluginModule& plugin, const Optio
     if (result == 27) throw UsageError{"--codec: '" + o.codec + "' is not a codec the plug-in writes (" + kCodecKinds + ")"};
     if (result != kZpResultSuccess) throw ExportError{ExportFailure(result, output, leastFree)};
     std::printf("%s: %lld frames, %lldx%lld, %s\n", output.string().c_str(), static_cast<long long>(s.frames),
-                static_cast<long long>(s.width), static_cast<long long>(s.height), CodeText(codec).c_str());
+                static_cast<long long>(s.width), static_cast<long long>(s.height), FourCCText(codec).c_str());
     if (o.hostStats) PrintHostStats(*hostStats, exportSeconds, o.hostFrameCache);
     return 0;
 }
@@ -950,13 +930,13 @@ int Run(const Options& o) {
         return 0;
     }
 
-    uint32_t codec = o.matchSource ? uint32_t(StoredInt(params, "CRVNVideoCodec")) : ResolveCodec(o.codec, codecList);
+    uint32_t codec = o.matchSource ? uint32_t(params.Value<int32_t>("CRVNVideoCodec")) : ResolveCodec(o.codec, codecList);
     // As the export dialog would, offer a codec only the sizes, rates and field orders it encodes.
     if (const std::string why = hostsim::CodecFormatProblem(codec, s.width, s.height, s.rate.frameDuration, s.fieldType);
         !why.empty())
-        throw UsageError{o.matchSource ? "--match-source: the source matches '" + CodeText(codec) + "', but " + why : why};
+        throw UsageError{o.matchSource ? "--match-source: the source matches '" + FourCCText(codec) + "', but " + why : why};
     ChangeSettings(host, dialog, o, s, codec, published);
-    codec = uint32_t(StoredInt(params, "CRVNVideoCodec"));
+    codec = uint32_t(params.Value<int32_t>("CRVNVideoCodec"));
     if (!o.listParams && !o.summary) CheckDNxFormat(params, s);
     if (o.listParams) hostsim::PrintDialog(params, stdout);
     if (o.summary) PrintSummary(*plugin, host);

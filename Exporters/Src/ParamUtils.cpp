@@ -46,16 +46,16 @@ void WriteParamRecord(const zpExportParamSuite* paramSuite, uint32_t exporterID,
         paramSuite->SetParamValue(exporterID, multiGroupIndex, identifier, &record);
 }
 
-void ClearParamList(const zpExportParamSuite* paramSuite, uint32_t exporterID, uint32_t multiGroupIndex,
-                    const char* identifier) {
-    if (paramSuite && paramSuite->ClearConstrainedValues)
-        paramSuite->ClearConstrainedValues(exporterID, multiGroupIndex, identifier);
+zpResult ClearParamList(const zpExportParamSuite* paramSuite, uint32_t exporterID, uint32_t multiGroupIndex,
+                        const char* identifier) {
+    if (!paramSuite || !paramSuite->ClearConstrainedValues) return kZpResultError;
+    return paramSuite->ClearConstrainedValues(exporterID, multiGroupIndex, identifier);
 }
 
-void AddParamListEntry(const zpExportParamSuite* paramSuite, uint32_t exporterID, uint32_t multiGroupIndex,
-                       const char* identifier, const ParamValueField& value, const std::u16string& name) {
-    if (paramSuite && paramSuite->AddConstrainedValuePair)
-        paramSuite->AddConstrainedValuePair(exporterID, multiGroupIndex, identifier, &value, name.c_str());
+zpResult AddParamListEntry(const zpExportParamSuite* paramSuite, uint32_t exporterID, uint32_t multiGroupIndex,
+                           const char* identifier, const ParamValueField& value, const std::u16string& name) {
+    if (!paramSuite || !paramSuite->AddConstrainedValuePair) return kZpResultError;
+    return paramSuite->AddConstrainedValuePair(exporterID, multiGroupIndex, identifier, &value, name.c_str());
 }
 
 void AddVideoFrameRateConstraint(uint32_t exporterID, uint32_t multiGroupIndex, const zpExportParamSuite* paramSuite,

@@ -38,11 +38,12 @@ NewParamRecord MakeNewParamRecord(const char* identifier, int32_t type, int32_t 
 void WriteParamRecord(const zpExportParamSuite* paramSuite, uint32_t exporterID, uint32_t multiGroupIndex,
                       const char* identifier, const ParamValueRecord& record);
 
-// Value lists: empty the list, append one (value, name) entry. Suite results are not reported.
-void ClearParamList(const zpExportParamSuite* paramSuite, uint32_t exporterID, uint32_t multiGroupIndex,
-                    const char* identifier);
-void AddParamListEntry(const zpExportParamSuite* paramSuite, uint32_t exporterID, uint32_t multiGroupIndex,
-                       const char* identifier, const ParamValueField& value, const std::u16string& name);
+// Value lists: empty the list, append one (value, name) entry. The suite's result; 3 without
+// the suite.
+zpResult ClearParamList(const zpExportParamSuite* paramSuite, uint32_t exporterID, uint32_t multiGroupIndex,
+                        const char* identifier);
+zpResult AddParamListEntry(const zpExportParamSuite* paramSuite, uint32_t exporterID, uint32_t multiGroupIndex,
+                           const char* identifier, const ParamValueField& value, const std::u16string& name);
 
 // A zeroed value field holding `value` at its start.
 template <class T>

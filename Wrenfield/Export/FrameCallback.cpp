@@ -2,6 +2,7 @@
 // in the frame queue (or, for H.264, the encoder's frame map) under their frame index.
 #include "DebugSettings.h"
 #include "ExportResults.h"
+#include "DNxParamHelper.h"
 #include "FramePipeline.h"
 #include "KMX/KMX.h"
 #include "PixelFormatUtils.h"
@@ -81,9 +82,7 @@ const ImmutableString& PreProcessProResFrameBlockName() {
     return name;
 }
 
-bool IsDNxHDFourCC(uint32_t code) {
-    return code == FourCC("AVdn") || code == FourCC("AVdh") || code == FourCC("@Vdn") || code == FourCC("@Vdh");
-}
+bool IsDNxHDFourCC(uint32_t code) { return DNxParamHelper::IsDNxCodec(code); }
 
 bool IsProResFourCC(uint32_t code) {
     switch (code) {

@@ -1,5 +1,6 @@
 #include "VideoCodecCatalogue.h"
 
+#include "DNxParamHelper.h"
 #include "DebugSettings.h"
 #include "KMX/KMX.h"
 #include "Pallant/CodecFactory.h"
@@ -185,10 +186,7 @@ void BuildVideoCodecList(std::vector<VideoCodecItem>& catalogue) {
 bool CodecItemsHaveSameFourCC(const VideoCodecItem& a, const VideoCodecItem& b) { return a.code == b.code; }
 
 bool CodecFourCCsMatch(uint32_t a, uint32_t b) {
-    auto isDNx = [](uint32_t c) {
-        return c == FourCC("AVdn") || c == FourCC("AVdh") || c == FourCC("@Vdn") || c == FourCC("@Vdh");
-    };
-    return a == b || (isDNx(a) && isDNx(b));
+    return a == b || (DNxParamHelper::IsDNxCodec(a) && DNxParamHelper::IsDNxCodec(b));
 }
 
 bool IsH26xCodec(uint32_t code) { return code == FourCC("avc1") || code == FourCC("HEVC"); }

@@ -1,10 +1,7 @@
 #include "DialogParams.h"
 
-#include "qelcore/Localizer.h"
 
 namespace Wrenfield {
-
-std::u16string Localized(const char* key) { return qelcore::config::Localizer::Get().Localize(key ? key : ""); }
 
 void DialogParamHelper::WriteZeroRecord(const char* identifier, int32_t value) const {
     ParamValueRecord record;
@@ -14,18 +11,16 @@ void DialogParamHelper::WriteZeroRecord(const char* identifier, int32_t value) c
 }
 
 zpResult DialogParamHelper::ClearList(const char* identifier) const {
-    if (!mParamSuite || !mParamSuite->ClearConstrainedValues) return kZpResultError;
-    return mParamSuite->ClearConstrainedValues(mExporterID, 0, identifier);
+    return ClearParamList(mParamSuite, mExporterID, 0, identifier);
 }
 
 zpResult DialogParamHelper::AddEntry(const char* identifier, const ParamValueField& value,
                                      const std::u16string& name) const {
-    if (!mParamSuite || !mParamSuite->AddConstrainedValuePair) return kZpResultError;
-    return mParamSuite->AddConstrainedValuePair(mExporterID, 0, identifier, &value, name.c_str());
+    return AddParamListEntry(mParamSuite, mExporterID, 0, identifier, value, name);
 }
 
 zpResult DialogParamHelper::AddIntEntry(const char* identifier, int32_t value, const std::u16string& name) const {
-    return AddEntry(identifier, FieldOf(value), name);
+    return AddEntry(identifier, MakeParamField(value), name);
 }
 
 int32_t DialogParamHelper::ListCount(const char* identifier) const {

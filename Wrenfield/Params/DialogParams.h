@@ -31,13 +31,4 @@ public:
     uint32_t ExporterID() const { return mExporterID; }
 };
 
-std::u16string Localized(const char* key);
-
-template <class T>
-ParamValueField FieldOf(T value) {
-    ParamValueField field{};
-    std::memcpy(field.bytes, &value, sizeof value);
-    return field;
-}
-
 }  // namespace Wrenfield

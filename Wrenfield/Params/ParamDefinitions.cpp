@@ -140,7 +140,7 @@ constexpr char kCineFormQualityKey[] =
 
 void AddGroup(const zpExportParamSuite* suite, uint32_t exporterID, const GroupRow& row) {
     if (!suite || !suite->AddParamGroup) return;
-    const std::u16string name = Localized(row.nameKey);
+    const std::u16string name = LocalizedText(row.nameKey);
     suite->AddParamGroup(exporterID, 0, row.parent, row.group, name.c_str(), 0, 0, 0);
 }
 
@@ -241,7 +241,7 @@ int32_t Wrenfield::SetParamNamesAndGroups(uint32_t exporterID) {
         SetParamFieldValue(quality.minimum, int32_t(1));
         SetParamFieldValue(quality.maximum, int32_t(5));
         params.Write("CRVNVideoQuality", quality, 0);
-        std::u16string text = Localized(kCineFormQualityKey);
+        std::u16string text = LocalizedText(kCineFormQualityKey);
         params.SetParamDescription("CRVNVideoQuality", text, 0);
     }
 
@@ -259,7 +259,7 @@ int32_t Wrenfield::SetParamNamesAndGroups(uint32_t exporterID) {
     FillAudioCodecList(exporterID);
     for (size_t g = 0; g <= kChannelLayoutGroup; ++g) params.SetParamName(kGroups[g].group, kGroups[g].nameKey, 0);
     DNxSetParamNames(exporterID);
-    std::u16string description = Localized(kBitDepthDescriptionKey);
+    std::u16string description = LocalizedText(kBitDepthDescriptionKey);
     params.SetParamDescription("CRVNVideoBitDepth", description, 0);
     const uint32_t codec = GetVideoCodecParam(exporterID);
     if (IsH26xCodec(codec)) H26xSetBitrateEncodingList(exporterID);

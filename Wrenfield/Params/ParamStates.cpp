@@ -157,7 +157,7 @@ void Wrenfield::FillVideoCodecList(uint32_t exporterID) {
 void Wrenfield::FillAudioCodecList(uint32_t exporterID) {
     DialogParamHelper params(exporterID, mExportParamSuite);
     params.ClearList("CRVNAudioCodec");
-    params.AddIntEntry("CRVNAudioCodec", 0, Localized("$$$/Tavrel/Exporters/Velquin/Uncompressed=Uncompressed"));
+    params.AddIntEntry("CRVNAudioCodec", 0, LocalizedText("$$$/Tavrel/Exporters/Velquin/Uncompressed=Uncompressed"));
     for (const AudioCodecItem& item : mAudioCodecCatalogue)
         params.AddIntEntry("CRVNAudioCodec", int32_t(item.code), item.displayName);
     UpdateAudioBitrateList(exporterID, nullptr);
@@ -221,7 +221,7 @@ void Wrenfield::UpdateParamStates(uint32_t exporterID, bool rebuild) {
         int64_t value = ParamFieldValue<int64_t>(r.value);
         if (value == 0) value = kNoDuration;
         FitList(params, "CRVNVideoFPS", value, current, own, caches.frameRates, caches.frameRateNames, false,
-                [](int64_t d) { return FieldOf(d == kNoDuration ? int64_t(0) : d); });
+                [](int64_t d) { return MakeParamField(d == kNoDuration ? int64_t(0) : d); });
         SetParamFieldValue(r.value, value == kNoDuration ? int64_t(0) : value);
         params.Write("CRVNVideoFPS", r, 0);
     }

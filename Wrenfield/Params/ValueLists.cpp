@@ -93,11 +93,11 @@ const char* const kH26xColorSpaces[] = {"BT.709", "BT.2020", "BT.2100 HLG", "BT.
 #undef R2
 
 std::u16string ChannelCountName(int32_t code) {
-    if (code == 1) return Localized("$$$/Tavrel/MediaLayer/ExporterHost/Exporter/Mono=Mono");
-    if (code == 2) return Localized("$$$/Tavrel/MediaLayer/ExporterHost/Exporter/Stereo=Stereo");
-    if (code == kChannelCount51) return Localized("$$$/Tavrel/MediaLayer/ExporterHost/Exporter/51=5.1");
+    if (code == 1) return LocalizedText("$$$/Tavrel/MediaLayer/ExporterHost/Exporter/Mono=Mono");
+    if (code == 2) return LocalizedText("$$$/Tavrel/MediaLayer/ExporterHost/Exporter/Stereo=Stereo");
+    if (code == kChannelCount51) return LocalizedText("$$$/Tavrel/MediaLayer/ExporterHost/Exporter/51=5.1");
     const std::string n = std::to_string(code);
-    return Localized(("$$$/Tavrel/MediaLayer/ExporterHost/Exporter/" + n + "Channel=" + n + " Channel").c_str());
+    return LocalizedText(("$$$/Tavrel/MediaLayer/ExporterHost/Exporter/" + n + "Channel=" + n + " Channel").c_str());
 }
 
 bool HasChannelCountName(int32_t code) { return code == 1 || code == 2 || code == kChannelCount51 || (code >= 3 && code <= 32); }
@@ -105,13 +105,13 @@ bool HasChannelCountName(int32_t code) { return code == 1 || code == 2 || code =
 std::u16string WithNumber(const char* key, int32_t n) {
     std::array<std::u16string, 10> replacements;
     replacements[0] = qelcore::string::AsciiToUTF16(std::to_string(n));
-    return qelcore::string::ReplaceInString(Localized(key), replacements);
+    return qelcore::string::ReplaceInString(LocalizedText(key), replacements);
 }
 
 template <size_t N>
 void RebuildList(const DialogParamHelper& params, const char* identifier, const Entry (&entries)[N]) {
     params.ClearList(identifier);
-    for (const Entry& e : entries) params.AddIntEntry(identifier, e.value, Localized(e.key));
+    for (const Entry& e : entries) params.AddIntEntry(identifier, e.value, LocalizedText(e.key));
 }
 
 // A value of the channel-layout and mono-discrete lists other than the listed ones becomes an
@@ -129,7 +129,7 @@ std::u16string LayoutName(int32_t value) {
     case 2: return AudioChannelLayoutDescription(Create_L_C_R_Ls_Rs_LFE_ChannelLayout());
     case 3: return AudioChannelLayoutDescription(CreateLegacy51ChannelLayout());
     case 4: return AudioChannelLayoutDescription(CreateSmpteDtvChannelLayout());
-    default: return Localized(kDiscrete);
+    default: return LocalizedText(kDiscrete);
     }
 }
 
@@ -158,7 +158,7 @@ void Wrenfield::FillParamValueLists(uint32_t exporterID, InstanceRecord& record)
         if (cineForm)
             for (const Entry& e : kCineFormBitDepthNames)
                 if (e.value == code) key = e.key;
-        params.AddIntEntry("CRVNVideoBitDepth", code, key ? Localized(key) : std::u16string());
+        params.AddIntEntry("CRVNVideoBitDepth", code, key ? LocalizedText(key) : std::u16string());
         listed = listed || code == requested;
     }
     if (!listed) SnapVideoBitDepth(exporterID, -1);
@@ -194,7 +194,7 @@ void Wrenfield::FillParamValueLists(uint32_t exporterID, InstanceRecord& record)
         if (record.lowestSampleRate <= double(r) && double(r) <= record.highestSampleRate) {
             const std::string text = std::to_string(r);
             params.AddIntEntry("CRVNAudioRatePerSecond", r,
-                               Localized(("$$$/Tavrel/MediaLayer/ExporterHost/Exporter/AudioSampleRate" + text + "=" +
+                               LocalizedText(("$$$/Tavrel/MediaLayer/ExporterHost/Exporter/AudioSampleRate" + text + "=" +
                                           text + " Hz").c_str()));
         }
     }
@@ -216,7 +216,7 @@ void Wrenfield::FillParamValueLists(uint32_t exporterID, InstanceRecord& record)
     // never runs again over the host's per-track layouts.
     const bool migrated = params.ReadInt("CRVNAudioTrackLayout") == kAudioTrackLayoutMigrated;
     params.ClearList("CRVNAudioTrackLayout");
-    params.AddIntEntry("CRVNAudioTrackLayout", 0, Localized(kTrackLayoutSingle));
+    params.AddIntEntry("CRVNAudioTrackLayout", 0, LocalizedText(kTrackLayoutSingle));
     if (record.channelCountChoices.size() < 2) {
         if (!migrated) params.SetIntParamValue("CRVNAudioTrackLayout", 0, 0);
     } else {
