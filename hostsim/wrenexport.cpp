@@ -934,7 +934,8 @@ int Run(const Options& o) {
     // As the export dialog would, offer a codec only the sizes, rates and field orders it encodes.
     if (const std::string why = hostsim::CodecFormatProblem(codec, s.width, s.height, s.rate.frameDuration, s.fieldType);
         !why.empty())
-        throw UsageError{o.matchSource ? "--match-source: the source matches '" + FourCCText(codec) + "', but " + why : why};
+        throw UsageError{o.matchSource ? "--match-source: the source matches '" + FourCCText(codec) + "', but " + why
+                                       : "--codec " + FourCCText(codec) + ": " + why};
     ChangeSettings(host, dialog, o, s, codec, published);
     codec = uint32_t(params.Value<int32_t>("CRVNVideoCodec"));
     if (!o.listParams && !o.summary) CheckDNxFormat(params, s);
