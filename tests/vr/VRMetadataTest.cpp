@@ -367,6 +367,7 @@ TEST_F(VRMovieTest, ARewriteThatFailsAtAnyWriteOrPositioningLeavesAPlayableMovie
     const std::vector<uint8_t> original = ReadFile(source);
     const Movie movie = ReadMovie(source);
     const std::string frames = FrameMD5(source);
+    ASSERT_EQ(RunCommand("ffprobe -v error -show_streams '" + source + "'").status, 0);
     const std::string path = PathOf("movie.mov");
     const uint64_t enlarged = movie.moov.size() + SphericalBox().size();
     // A failure at the very end leaves two whole movie boxes, the old one first, or a broken
