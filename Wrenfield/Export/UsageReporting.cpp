@@ -63,6 +63,7 @@ bool Contains(const uint32_t (&codes)[N], uint32_t code) {
     return std::find(std::begin(codes), std::end(codes), code) != std::end(codes);
 }
 
+// The ProRes codes whose bits follow the depth rendered; 'aprh' and 'aprn' keep the stored depth's.
 bool IsUsageProResCode(uint32_t code) {
     constexpr uint32_t kCodes[] = {FourCC("apch"), FourCC("apcn"), FourCC("apco"),
                                    FourCC("apcs"), FourCC("ap4h"), FourCC("ap4x")};

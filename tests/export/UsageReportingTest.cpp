@@ -230,7 +230,7 @@ TEST(UsageReportingTablesTest, CodesBitsChromaClassesAndTexts) {
         {FourCC("imx "), 1}, {FourCC("ai1q"), 1}, {FourCC("dvp7"), 1}, {FourCC("av10"), 2}, {FourCC("xdv1"), 2},
         {FourCC("xdv9"), 2}, {FourCC("xdva"), 2}, {FourCC("xdvb"), 4}, {0x56555949, 2}, {FourCC("dsv2"), 3},
         {FourCC("dvpp"), 3}, {0x32357664, 3}, {FourCC("AVdn"), 4}, {FourCC("avc1"), 4}, {FourCC("dvcp"), 4},
-        {FourCC("dv5n"), 4}, {FourCC("v210") ^ 1, 4}, {0, 4}};
+        {FourCC("dv5n"), 4}, {FourCC("CFHD"), 4}, {0, 4}};
     for (const auto& [code, expected] : chroma)
         EXPECT_EQ(Wrenfield::VideoCodecChromaClass(code), expected) << std::hex << code;
 
