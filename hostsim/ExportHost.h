@@ -27,6 +27,15 @@ struct ShownMessage {
     std::u16string text;
 };
 
+// One report of the Exporter Usage Reporting suite, as the host received it.
+struct UsageReport {
+    int32_t slot = 0;  // 0 video codec, 1 audio codec, 3 bits per component, 4 encoder, 5 chroma
+    uint32_t exporterID = 0;
+    uint32_t code = 0;  // slots 0 and 1
+    uint32_t bits = 0;  // slot 3
+    std::string text;   // slots 0 and 1: the UTF-16 text in UTF-8; slots 4 and 5: the text
+};
+
 struct VideoRenderer {
     uint32_t id = 0;
     uint32_t exporterID = 0;
@@ -155,6 +164,9 @@ public:
     int64_t sequenceAudioEnd = -1;
     std::map<size_t, zpResult> audioRenderResults;
 
+    // What every slot of the Exporter Usage Reporting suite answers.
+    zpResult usageReportResult = 0;
+
     // What happened.
     std::vector<float> ProgressReports() const;
     std::vector<std::u16string> ProgressTexts() const;
@@ -171,6 +183,8 @@ public:
     };
     std::vector<AudioRenderCall> AudioRenderCalls() const;
     int32_t AudioTrackLayoutQueries() const;
+    // The usage reports, oldest first.
+    std::vector<UsageReport> UsageReports() const;
 
     // Called by the suites.
     void Show(ShownMessage message);
@@ -190,6 +204,7 @@ public:
     zpResult GetAudioTrackCount(uint32_t exporterID, int32_t* count);
     zpResult GetAudioTrackLayout(uint32_t exporterID, int32_t trackIndex, int32_t* channelCount, int32_t* labels);
     zpResult RenderAudio(uint32_t id, uint32_t sampleFrames, float* const* channelBuffers, int32_t clipAudio);
+    zpResult ReportUsage(UsageReport report);
 
 private:
     mutable std::mutex mMutex;
@@ -210,13 +225,16 @@ private:
     std::map<uint32_t, int64_t> mAudioRenderPositions;
     int32_t mTimecodeSourceQueries = 0;
     std::vector<AudioRenderCall> mAudioRenderCalls;
+    std::vector<UsageReport> mUsageReports;
 };
 
 // The suite table this side of the host has for a name and version, or null.
 const void* FindExportSuiteTable(const std::string& name, int32_t version);
-// The same for the Export Progress suite and the Export Audio Param suite.
+// The same for the Export Progress suite, the Export Audio Param suite and the Exporter Usage
+// Reporting suite.
 const void* FindProgressSuiteTable(const std::string& name, int32_t version);
 const void* FindAudioParamSuiteTable(const std::string& name, int32_t version);
+const void* FindUsageReportingSuiteTable(const std::string& name, int32_t version);
 
 // The tone the audio renderers render on `channel` at sample `sampleIndex` of the sequence:
 // amplitude 0.5, a frequency of its own per channel (below 2 kHz for the 32 channels).

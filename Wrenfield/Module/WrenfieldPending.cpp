@@ -22,8 +22,6 @@ int32_t Wrenfield::H26xUpdateParamEnableStates(uint32_t) { return 0; }
 
 // Steps of the export run whose own parts come later: each does nothing and answers 0.
 uint32_t Wrenfield::SetUpH26xEncoder() { return 0; }
-void Wrenfield::ReportVideoUsage() {}
-void Wrenfield::ReportAudioUsage() {}
 zpResult Wrenfield::InitSmartRendering() { return kZpResultSuccess; }
 
 // The movie writer's steps whose own parts come later.
