@@ -493,7 +493,8 @@ std::string ExportFailure(zpResult r, const fs::path& output, std::optional<uint
     case 20: return "ProRes 4444 cannot be made from an H.264 source";
     case 28: return "the audio codec is not available (try another --sample-type)";
     case 14:
-        return WriteFailure(output, leastFree, "the VR metadata could not be written into the movie");
+        return WriteFailure(output, leastFree,
+                            "the VR metadata could not be added to the movie (the movie is kept without it)");
     case kZpResultUnsupported: return "the plug-in cannot export with these settings yet";
     default: return "the export failed for a reason the plug-in does not say (its result: " + std::to_string(r) + ")";
     }

@@ -281,8 +281,9 @@ public:
     GV::IVideoFrameRef PrepareH26xFrame(const GV::IVideoFrameRef& frame);
     uint32_t SetUpH26xEncoder();  // the host pixel format the encoder takes its frames in
     // Adds the VR boxes the parameters ask for to the finished movie (the unfinished file):
-    // the VR step's failure, else `result` as it came.
-    zpResult WriteVRMetadata(zpResult result);
+    // the VR step's failure, else `result` as it came. movieIntact: the movie still plays
+    // (with or without the boxes).
+    zpResult WriteVRMetadata(zpResult result, bool& movieIntact);
     void ReportVideoUsage();
     void ReportAudioUsage();
     zpResult ReadSequenceMarkers();

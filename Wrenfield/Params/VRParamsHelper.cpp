@@ -174,12 +174,16 @@ int32_t VRParamsHelper::WriteSphericalVideoMetadata(const std::u16string& movieP
                                                   ReadInt("CRVNVideoHeight"), ReadInt(kVRHFOVParam),
                                                   ReadInt(kVRVFOVParam));
     const std::vector<uint8_t> box = MakeSphericalVideoBox(xml);
-    return RewriteResult("spherical-video", AddVRBoxToMovie(moviePath, VRBox::SphericalVideo, box));
+    const VRRewrite rewrite = AddVRBoxToMovie(moviePath, VRBox::SphericalVideo, box);
+    mMovieIntact = mMovieIntact && rewrite.movieIntact;
+    return RewriteResult("spherical-video", rewrite);
 }
 
 int32_t VRParamsHelper::WriteAmbisonicAudioAtom(const std::u16string& moviePath) {
     const std::array<uint8_t, 36> box = MakeSpatialAudioBox();
-    return RewriteResult("spatial-audio", AddVRBoxToMovie(moviePath, VRBox::SpatialAudio, box));
+    const VRRewrite rewrite = AddVRBoxToMovie(moviePath, VRBox::SpatialAudio, box);
+    mMovieIntact = mMovieIntact && rewrite.movieIntact;
+    return RewriteResult("spatial-audio", rewrite);
 }
 
 }  // namespace Wrenfield

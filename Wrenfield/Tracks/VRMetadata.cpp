@@ -262,6 +262,13 @@ VRSplice SpliceVRBox(std::span<const uint8_t> buf, std::span<const Dorrin::Track
     return s;
 }
 
+VRSplice SpliceVRBoxIntoMovieBox(std::span<const uint8_t> movieBox, VRBox kind, std::span<const uint8_t> box) {
+    std::vector<Dorrin::TrackInfoRec> tracks;
+    if (const int32_t listed = Dorrin::ListMovieTracks(movieBox, tracks); listed != Dorrin::kNoErr)
+        return Refuse(VRStatus::Failed, "the movie box's tracks could not be listed (" + std::to_string(listed) + ")");
+    return SpliceVRBox(movieBox, tracks, kind, box);
+}
+
 namespace {
 
 // Whether the boxes from `from` to the end of the file follow one another with sizes of their
@@ -292,7 +299,9 @@ bool WriteAll(BRX::File& file, const void* data, uint64_t size) {
     return file.Write(data, size, &written) == BRX::kFileNoErr && written == size;
 }
 
-VRRewrite Outcome(VRStatus status, std::string note) { return VRRewrite{status, std::move(note)}; }
+VRRewrite Outcome(VRStatus status, std::string note, bool movieIntact = true) {
+    return VRRewrite{status, std::move(note), movieIntact};
+}
 
 }  // namespace
 
@@ -320,8 +329,9 @@ VRRewrite AddVRBoxToMovie(const std::u16string& path, VRBox kind, std::span<cons
         return Outcome(VRStatus::Failed, "the end of the movie file could not be reached");
     if (!WriteAll(file, splice.movieBox.data(), splice.movieBox.size())) {
         // Cut off what reached the file; the old movie box was never touched.
-        if (file.SetFilePointer(int64_t(end), BRX::kFileBegin) == BRX::kFileNoErr) file.SetEndOfFile();
-        return Outcome(VRStatus::Failed, "the enlarged movie box could not be written");
+        const bool cut = file.SetFilePointer(int64_t(end), BRX::kFileBegin) == BRX::kFileNoErr &&
+                         file.SetEndOfFile() == BRX::kFileNoErr;
+        return Outcome(VRStatus::Failed, "the enlarged movie box could not be written", cut);
     }
     static constexpr uint8_t kFree[4] = {'f', 'r', 'e', 'e'};
     if (file.SetFilePointer(int64_t(moovOffset + 4), BRX::kFileBegin) != BRX::kFileNoErr ||

@@ -63,16 +63,23 @@ struct VRSplice {
 VRSplice SpliceVRBox(std::span<const uint8_t> movieBox, std::span<const Dorrin::TrackInfoRec> tracks, VRBox kind,
                      std::span<const uint8_t> box);
 
+// The same over a movie box alone: its tracks are listed as FindMovieAtoms lists them, then
+// the box is spliced in. Pure, over any bytes: a movie box that cannot be walked gives Failed.
+VRSplice SpliceVRBoxIntoMovieBox(std::span<const uint8_t> movieBox, VRBox kind, std::span<const uint8_t> box);
+
 struct VRRewrite {
     VRStatus status = VRStatus::NothingToAdd;
     std::string note;
+    // False only when a failed append could not be cut off again: a part of a movie box then
+    // ends the file.
+    bool movieIntact = true;
 };
 
 // Adds the box to the movie file at path: the enlarged movie box is appended at the end of
 // the file, and only once it is wholly written is the old one turned into a 'free' box of the
 // same size (its 4-byte type rewritten). The media data never moves. A failure before that
 // leaves the file as it was (the appended bytes are cut off again); a failure of that last
-// write leaves two whole movie boxes, the old one first.
+// write leaves two whole movie boxes, the old one first. Either way the movie still plays.
 VRRewrite AddVRBoxToMovie(const std::u16string& path, VRBox kind, std::span<const uint8_t> box);
 
 }  // namespace Wrenfield

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <vector>
 
 namespace Dorrin {
@@ -35,6 +36,11 @@ enum Result : int32_t {
 // the box that contains it and the file's length, so a damaged file gives a negative result,
 // never a read outside the data. hostIOSuite is not used (pass null). The outputs are set only
 // on success.
+// The 'trak' children of a movie box held whole in memory (its 8-byte header first, its size
+// field equal to the buffer's length), each with its handler type, as FindMovieAtoms lists
+// them. Reads nothing outside the buffer whatever it holds; tracks is set only on success.
+int32_t ListMovieTracks(std::span<const uint8_t> moov, std::vector<TrackInfoRec>& tracks);
+
 int32_t FindMovieAtoms(const char16_t* path, MovieBuffer& moov, uint64_t& moovFileOffset,
                        uint32_t& moovSize, std::vector<TrackInfoRec>& tracks,
                        const void* hostIOSuite = nullptr);

@@ -68,6 +68,17 @@ TEST_F(WrenexportTest, AVRSourceGivesAMovieWithSphericalVideoAndAmbisonicAudio) 
               0);
     EXPECT_EQ(frames(vr), frames(plain));
     EXPECT_EQ(scrivel_test::ProbeMovie(plain).count("streams.stream.0.side_data_list.side_data.0.side_data_type"), 0u);
+    // A source that is not VR: the parameters alone ask for the metadata.
+    const std::string asked = PathOf("asked.mov");
+    ASSERT_EQ(Run("-o '" + asked + "'" + common +
+                  " --param CRVNVideoVRDoExport=1 --param CRVNVideoVRStereoscopic=1 --param CRVNVideoVRHFOV=180")
+                  .status,
+              0);
+    const scrivel_test::Probe askedProbe = scrivel_test::ProbeMovie(asked);
+    EXPECT_EQ(scrivel_test::StreamValue(askedProbe, 0, "side_data_list.side_data.0.type"), "top and bottom");
+    EXPECT_EQ(scrivel_test::StreamValue(askedProbe, 0, "side_data_list.side_data.1.projection"), "equirectangular");
+    EXPECT_EQ(scrivel_test::StreamValue(askedProbe, 1, "channel_layout"), "unknown") << "no ambisonic source";
+    EXPECT_EQ(frames(asked), frames(plain));
     // The dialog turned VR on for the source and holds the source's fields of view.
     const auto dialog = Run("--list-params --source-vr equirectangular:over-under:240x120");
     EXPECT_NE(dialog.out.find("Horizontal Field of View (CRVNVideoVRHFOV) int = 240\n"), std::string::npos) << dialog.out;

@@ -308,8 +308,15 @@ TEST_F(VRMovieTest, AnyCorruptSizeOrTrackRecordStaysInsideTheBuffer) {
                 if (s.status == VRStatus::Added) {
                     ASSERT_EQ(s.movieBox.size(), bad.size() + box.size());
                 }
+                // The same with the tracks listed from the damaged box itself.
+                const Wrenfield::VRSplice listed = Wrenfield::SpliceVRBoxIntoMovieBox(bad, kind, box);
+                if (listed.status == VRStatus::Added) {
+                    ASSERT_EQ(listed.movieBox.size(), bad.size() + box.size());
+                }
             }
         }
+        EXPECT_EQ(Wrenfield::SpliceVRBoxIntoMovieBox(movie.moov, kind, box).movieBox,
+                  Wrenfield::SpliceVRBox(movie.moov, tracks, kind, box).movieBox);
         // Track records that name no track, or more than the buffer.
         const uint32_t n = uint32_t(movie.moov.size());
         for (const Dorrin::TrackInfoRec wrong : std::vector<Dorrin::TrackInfoRec>{
@@ -391,6 +398,7 @@ TEST_F(VRMovieTest, ARewriteThatFailsAtAnyWriteOrPositioningLeavesAPlayableMovie
             continue;
         }
         EXPECT_EQ(r.status, VRStatus::Failed) << budget;
+        EXPECT_TRUE(r.movieIntact) << budget;
         if (budget < enlarged) {
             ASSERT_EQ(ReadFile(path), original) << "failed after " << budget << " bytes";
         } else {
@@ -404,6 +412,17 @@ TEST_F(VRMovieTest, ARewriteThatFailsAtAnyWriteOrPositioningLeavesAPlayableMovie
         BRX::testing::ClearFaults();
         playsAsBefore("positioning " + std::to_string(positionings));
     }
+    // An append that fails and cannot be cut off again leaves part of a movie box at the end:
+    // the movie is no longer taken as intact.
+    WriteFile(path, original);
+    BRX::testing::FailWritesAfter(100);
+    BRX::testing::FailPositioningAfter(1);
+    const Wrenfield::VRRewrite cutFails = Add(path, VRBox::SphericalVideo);
+    BRX::testing::ClearFaults();
+    EXPECT_EQ(cutFails.status, VRStatus::Failed);
+    EXPECT_FALSE(cutFails.movieIntact);
+    EXPECT_EQ(ReadFile(path).size(), original.size() + 100);
+
     WriteFile(path, original);
     BRX::testing::FailNextOpen(-43);
     EXPECT_EQ(Add(path, VRBox::SphericalVideo).status, VRStatus::Failed);
@@ -493,7 +512,9 @@ TEST_F(VRMetadataStep, TheExportKeepsTheWritersResultUnlessTheVRStepFails) {
         WriteFile(path, original);
         Set("CRVNVideoVRDoExport", c.doExport);
         if (c.openFails) BRX::testing::FailNextOpen(-43);
-        EXPECT_EQ(object->WriteVRMetadata(c.writer), c.expected);
+        bool intact = false;
+        EXPECT_EQ(object->WriteVRMetadata(c.writer, intact), c.expected);
+        EXPECT_TRUE(intact);
         BRX::testing::ClearFaults();
         EXPECT_EQ(BoxesIn(path).first, c.doExport == 1 && !c.openFails);
     }
