@@ -30,17 +30,17 @@ enum Result : int32_t {
     kErrOutOfMemory = -108,
 };
 
+// The 'trak' children of a movie box held whole in memory (its 8-byte header first, its size
+// field equal to the buffer's length), each with its handler type, as FindMovieAtoms lists
+// them. Reads nothing outside the buffer whatever it holds; tracks is set only on success.
+int32_t ListMovieTracks(std::span<const uint8_t> moov, std::vector<TrackInfoRec>& tracks);
+
 // Walks the top-level boxes of the file (64-bit sizes are followed), takes the first 'moov'
 // ('free' boxes and all others are skipped), reads it whole into moov and lists its 'trak'
 // children with the handler type of each track's 'mdia'/'hdlr'. Every size is checked against
 // the box that contains it and the file's length, so a damaged file gives a negative result,
 // never a read outside the data. hostIOSuite is not used (pass null). The outputs are set only
 // on success.
-// The 'trak' children of a movie box held whole in memory (its 8-byte header first, its size
-// field equal to the buffer's length), each with its handler type, as FindMovieAtoms lists
-// them. Reads nothing outside the buffer whatever it holds; tracks is set only on success.
-int32_t ListMovieTracks(std::span<const uint8_t> moov, std::vector<TrackInfoRec>& tracks);
-
 int32_t FindMovieAtoms(const char16_t* path, MovieBuffer& moov, uint64_t& moovFileOffset,
                        uint32_t& moovSize, std::vector<TrackInfoRec>& tracks,
                        const void* hostIOSuite = nullptr);

@@ -5,6 +5,8 @@
 #include "VRMetadata.h"
 #include "VRParamsHelper.h"
 #include "Wrenfield.h"
+#include "qelcore/Testing.h"
+#include "qelcore/Trace.h"
 #include "scrivel/MovieCheck.h"
 
 #include <gtest/gtest.h>
@@ -493,6 +495,28 @@ TEST_F(VRMetadataStep, WritesWhatTheParametersAskFor) {
             continue;
         }
         EXPECT_EQ(BoxesIn(path), std::make_pair(c.uuid, c.sa3d));
+    }
+}
+
+// Ambisonics asked for, but the sound track is not 4-channel: no spatial-audio box claims
+// anything about it, the export succeeds, and the trace says why.
+TEST_F(VRMetadataStep, AmbisonicsForATrackOfAnotherLayoutAddsNoSpatialAudioAndTracesWhy) {
+    qelcore::debug::SetTraceLevel("Wrenfield", 5);
+    Set("CRVNVideoVRDoExport", 1);
+    Set("CRVNAudioAmbiDoExport", 1);
+    Set("CRVNVideoVRStereoscopic", 0);
+    for (const int32_t channels : {2, 6}) {
+        SCOPED_TRACE(channels);
+        qelcore::testing::ClearTraceLines();
+        const std::string path = WriteMovie("movie.mov", channels);
+        EXPECT_EQ(Write(path), 0);
+        EXPECT_EQ(BoxesIn(path), std::make_pair(true, false));
+        const auto lines = qelcore::testing::TraceLines();
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_NE(lines[0].text.find("spatial-audio metadata: the sound track has " + std::to_string(channels) +
+                                     " channels"),
+                  std::string::npos)
+            << lines[0].text;
     }
 }
 
