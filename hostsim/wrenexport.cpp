@@ -477,6 +477,15 @@ std::string WriteFailure(const fs::path& output, std::optional<uint64_t> leastFr
     return otherwise;
 }
 
+// Whether the VR metadata was asked for with a frame layout it has no name for: the plug-in
+// then keeps the movie but fails the export.
+bool VRLayoutRefused(const hostsim::ParamStore& params) {
+    const auto vr = params.Find("CRVNVideoVRDoExport");
+    const int32_t layout = params.Value<int32_t>("CRVNVideoVRStereoscopic");
+    return vr && vr->record.hidden == 0 && params.Value<int32_t>("CRVNVideoVRDoExport") != 0 &&
+           (layout < 0 || layout > 2);
+}
+
 std::string ExportFailure(zpResult r, const fs::path& output, std::optional<uint64_t> leastFree) {
     switch (r) {
     case 1: return "the export was cancelled";
@@ -951,6 +960,9 @@ int Export(hostsim::Host& host, const hostsim::PluginModule& plugin, const Optio
         return 128 + signal;
     }
     if (result == 27) throw UsageError{"--codec: '" + o.codec + "' is not a codec the plug-in writes (" + kCodecKinds + ")"};
+    if (result == 3 && VRLayoutRefused(host.Params()))
+        throw ExportError{"--param CRVNVideoVRStereoscopic: the VR frame layout is 0 (monoscopic), 1 (over/under) or "
+                          "2 (side by side); the movie is kept without the VR metadata"};
     if (result != kZpResultSuccess) throw ExportError{ExportFailure(result, output, leastFree)};
     std::printf("%s: %lld frames, %lldx%lld, %s\n", output.string().c_str(), static_cast<long long>(s.frames),
                 static_cast<long long>(s.width), static_cast<long long>(s.height), FourCCText(codec).c_str());

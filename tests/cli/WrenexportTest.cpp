@@ -79,6 +79,15 @@ TEST_F(WrenexportTest, AVRSourceGivesAMovieWithSphericalVideoAndAmbisonicAudio) 
     EXPECT_EQ(scrivel_test::StreamValue(askedProbe, 0, "side_data_list.side_data.1.projection"), "equirectangular");
     EXPECT_EQ(scrivel_test::StreamValue(askedProbe, 1, "channel_layout"), "unknown") << "no ambisonic source";
     EXPECT_EQ(frames(asked), frames(plain));
+    // A frame layout the metadata has no name for: one line, a failure, and the movie as written.
+    const auto refused = Run("-o '" + asked + "'" + common +
+                             " --param CRVNVideoVRDoExport=1 --param CRVNVideoVRStereoscopic=5");
+    EXPECT_NE(refused.status, 0);
+    EXPECT_EQ(refused.out,
+              "wrenexport: --param CRVNVideoVRStereoscopic: the VR frame layout is 0 (monoscopic), 1 (over/under) or 2 "
+              "(side by side); the movie is kept without the VR metadata\n");
+    EXPECT_EQ(scrivel_test::ProbeMovie(asked).count("streams.stream.0.side_data_list.side_data.0.side_data_type"), 0u);
+    EXPECT_EQ(frames(asked), frames(plain));
     // The dialog turned VR on for the source and holds the source's fields of view.
     const auto dialog = Run("--list-params --source-vr equirectangular:over-under:240x120");
     EXPECT_NE(dialog.out.find("Horizontal Field of View (CRVNVideoVRHFOV) int = 240\n"), std::string::npos) << dialog.out;
