@@ -23,6 +23,7 @@ extern "C" {
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
@@ -486,7 +487,15 @@ bool VRLayoutRefused(const hostsim::ParamStore& params) {
            (layout < 0 || layout > 2);
 }
 
-std::string ExportFailure(zpResult r, const fs::path& output, std::optional<uint64_t> leastFree) {
+// The file at the output path (device and inode); none when there is none.
+std::optional<std::pair<dev_t, ino_t>> FileIdentity(const fs::path& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+    return std::pair{st.st_dev, st.st_ino};
+}
+
+// outputReplaced: a movie of this export now stands at the output path.
+std::string ExportFailure(zpResult r, const fs::path& output, std::optional<uint64_t> leastFree, bool outputReplaced) {
     switch (r) {
     case 1: return "the export was cancelled";
     case 3:
@@ -503,7 +512,9 @@ std::string ExportFailure(zpResult r, const fs::path& output, std::optional<uint
     case 28: return "the audio codec is not available (try another --sample-type)";
     case 14:
         return WriteFailure(output, leastFree,
-                            "the VR metadata could not be added to the movie (the movie is kept without it)");
+                            outputReplaced ? "the VR metadata could not be added to the movie (the movie is kept "
+                                             "without it)"
+                                           : "the VR metadata could not be added to the movie, which was not kept");
     case kZpResultUnsupported: return "the plug-in cannot export with these settings yet";
     default: return "the export failed for a reason the plug-in does not say (its result: " + std::to_string(r) + ")";
     }
@@ -929,6 +940,7 @@ int Export(hostsim::Host& host, const hostsim::PluginModule& plugin, const Optio
     // The progress line is for a terminal; the free space is watched for a write that fails.
     const bool drawProgress = !o.quiet && isatty(STDERR_FILENO) == 1;
     std::optional<uint64_t> leastFree = FreeBytes(output.parent_path());
+    const auto outputBefore = FileIdentity(output);
     int shownPercent = -1;
     host.Export().onProgress = [&](size_t, float fraction) {
         const int percent = int(std::lround(fraction * 100));
@@ -963,7 +975,10 @@ int Export(hostsim::Host& host, const hostsim::PluginModule& plugin, const Optio
     if (result == 3 && VRLayoutRefused(host.Params()))
         throw ExportError{"--param CRVNVideoVRStereoscopic: the VR frame layout is 0 (monoscopic), 1 (over/under) or "
                           "2 (side by side); the movie is kept without the VR metadata"};
-    if (result != kZpResultSuccess) throw ExportError{ExportFailure(result, output, leastFree)};
+    if (result != kZpResultSuccess) {
+        const auto outputAfter = FileIdentity(output);
+        throw ExportError{ExportFailure(result, output, leastFree, outputAfter && outputAfter != outputBefore)};
+    }
     std::printf("%s: %lld frames, %lldx%lld, %s\n", output.string().c_str(), static_cast<long long>(s.frames),
                 static_cast<long long>(s.width), static_cast<long long>(s.height), FourCCText(codec).c_str());
     if (o.hostStats) {
