@@ -236,6 +236,17 @@ zpResult ShowWarning(const char16_t* text) {
     return kZpResultSuccess;
 }
 
+zpResult GetSourceVRInfo(uint32_t, int32_t* projection, int32_t* frameLayout, int32_t* horizontalFOV,
+                         int32_t* verticalFOV) {
+    if (!projection || !frameLayout || !horizontalFOV || !verticalFOV) return kZpResultError;
+    const ExportHost::SourceVRInfo& vr = E().sourceVR;
+    *projection = vr.projection;
+    *frameLayout = vr.frameLayout;
+    *horizontalFOV = vr.horizontalFOV;
+    *verticalFOV = vr.verticalFOV;
+    return kZpResultSuccess;
+}
+
 zpResult ShowMessage(uint32_t, int32_t kind, const char16_t* title, const char16_t* text) {
     E().Show({kind, title ? title : u"", text ? text : u""});
     return kZpResultSuccess;
@@ -358,6 +369,7 @@ const zpExportSourceUtilitiesSuite sSourceUtilities = [] {
     s.HasSourceInfo = HasSourceInfo;
     s.GetSourceVideoCodec = GetSourceVideoCodec;
     s.ShowWarning = ShowWarning;
+    s.GetSourceVRInfo = GetSourceVRInfo;
     return s;
 }();
 

@@ -86,6 +86,14 @@ public:
     // The export's source.
     bool hasSourceInfo = false;
     uint32_t sourceVideoCodec = 0;
+    // The source's VR description (Export Source Utilities slot 3); projection 0: not VR.
+    struct SourceVRInfo {
+        int32_t projection = 0;   // 1 equirectangular
+        int32_t frameLayout = 0;  // 0 monoscopic, 1 over/under, 2 side by side
+        int32_t horizontalFOV = 0;
+        int32_t verticalFOV = 0;
+    };
+    SourceVRInfo sourceVR;
 
     // The source's codec description, answered to export-information query 24 in the record
     // the exporter allocated: host SDK pixel formats, compressed-frame formats and settings

@@ -23,6 +23,7 @@ extern "C" {
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
@@ -80,6 +81,7 @@ struct Options {
     bool listCodecs = false;
     bool listParams = false;
     std::optional<std::string> source;
+    std::optional<std::string> sourceVR;
     bool matchSource = false;
     bool summary = false;
     bool quiet = false;
@@ -476,7 +478,24 @@ std::string WriteFailure(const fs::path& output, std::optional<uint64_t> leastFr
     return otherwise;
 }
 
-std::string ExportFailure(zpResult r, const fs::path& output, std::optional<uint64_t> leastFree) {
+// Whether the VR metadata was asked for with a frame layout it has no name for: the plug-in
+// then keeps the movie but fails the export.
+bool VRLayoutRefused(const hostsim::ParamStore& params) {
+    const auto vr = params.Find("CRVNVideoVRDoExport");
+    const int32_t layout = params.Value<int32_t>("CRVNVideoVRStereoscopic");
+    return vr && vr->record.hidden == 0 && params.Value<int32_t>("CRVNVideoVRDoExport") != 0 &&
+           (layout < 0 || layout > 2);
+}
+
+// The file at the output path (device and inode); none when there is none.
+std::optional<std::pair<dev_t, ino_t>> FileIdentity(const fs::path& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+    return std::pair{st.st_dev, st.st_ino};
+}
+
+// outputReplaced: a movie of this export now stands at the output path.
+std::string ExportFailure(zpResult r, const fs::path& output, std::optional<uint64_t> leastFree, bool outputReplaced) {
     switch (r) {
     case 1: return "the export was cancelled";
     case 3:
@@ -491,6 +510,11 @@ std::string ExportFailure(zpResult r, const fs::path& output, std::optional<uint
     case 19: return "a frame could not be rendered or compressed (the codec may not take this --size)";
     case 20: return "ProRes 4444 cannot be made from an H.264 source";
     case 28: return "the audio codec is not available (try another --sample-type)";
+    case 14:
+        return WriteFailure(output, leastFree,
+                            outputReplaced ? "the VR metadata could not be added to the movie (the movie is kept "
+                                             "without it)"
+                                           : "the VR metadata could not be added to the movie, which was not kept");
     case kZpResultUnsupported: return "the plug-in cannot export with these settings yet";
     default: return "the export failed for a reason the plug-in does not say (its result: " + std::to_string(r) + ")";
     }
@@ -558,6 +582,50 @@ Channels ChannelsOf(const std::string& text) {
     return {int32_t(*n), std::vector<int32_t>(size_t(*n), kZpAudioChannelLabel_Discrete)};
 }
 
+// "--source-vr": the sequence's VR description as the host gives it, and whether its audio is
+// ambisonic (the host's channel type 4).
+struct SourceVR {
+    hostsim::ExportHost::SourceVRInfo info;
+    bool ambisonic = false;
+};
+
+SourceVR ReadSourceVR(const std::string& text) {
+    const std::string form =
+        "equirectangular[:mono|over-under|side-by-side][:HFOVxVFOV, 60-360 x 60-180][:ambisonic], e.g. "
+        "equirectangular:side-by-side:180x180";
+    const auto bad = [&] { return UsageError{"--source-vr: bad '" + text + "' (" + form + ")"}; };
+    std::vector<std::string> parts;
+    for (size_t start = 0;;) {
+        const size_t colon = text.find(':', start);
+        parts.push_back(text.substr(start, colon - start));
+        if (colon == std::string::npos) break;
+        start = colon + 1;
+    }
+    if (parts.front() != "equirectangular") throw bad();
+    SourceVR vr;
+    vr.info = {1, 0, 360, 180};
+    bool layout = false, fov = false;
+    static const char* const kLayouts[] = {"mono", "over-under", "side-by-side"};
+    for (size_t i = 1; i < parts.size(); ++i) {
+        const std::string& p = parts[i];
+        const auto named = std::find(std::begin(kLayouts), std::end(kLayouts), p);
+        const auto pair = ReadPair(p, 'x');
+        if (named != std::end(kLayouts) && !layout) {
+            vr.info.frameLayout = int32_t(named - std::begin(kLayouts));
+            layout = true;
+        } else if (pair && !fov && pair->num >= 60 && pair->num <= 360 && pair->den >= 60 && pair->den <= 180) {
+            vr.info.horizontalFOV = int32_t(pair->num);
+            vr.info.verticalFOV = int32_t(pair->den);
+            fov = true;
+        } else if (p == "ambisonic" && !vr.ambisonic) {
+            vr.ambisonic = true;
+        } else {
+            throw bad();
+        }
+    }
+    return vr;
+}
+
 // The export the arguments ask for, every argument checked.
 struct Settings {
     int64_t width = 0, height = 0;
@@ -572,6 +640,7 @@ struct Settings {
     std::vector<std::pair<std::string, std::string>> params;  // --param ID=VALUE, the rate's aside
     std::vector<hostsim::SequenceMarker> markers;
     std::vector<hostsim::SequenceCaption> captions;
+    std::optional<SourceVR> sourceVR;
     fs::path output;
 };
 
@@ -633,6 +702,7 @@ Settings ReadSettings(const Options& o) {
     for (const std::string& c : o.captions) captions.push_back(ReadCaption(c, frameDuration, s.frames));
     s.captions = CaptionsOf(std::move(captions), frameDuration);
 
+    if (o.sourceVR) s.sourceVR = ReadSourceVR(*o.sourceVR);
     if (o.source && !o.matchSource)
         throw UsageError{"--source: the source is described for source matching only (give --match-source too)"};
     if (o.matchSource && o.codecGiven)
@@ -870,6 +940,7 @@ int Export(hostsim::Host& host, const hostsim::PluginModule& plugin, const Optio
     // The progress line is for a terminal; the free space is watched for a write that fails.
     const bool drawProgress = !o.quiet && isatty(STDERR_FILENO) == 1;
     std::optional<uint64_t> leastFree = FreeBytes(output.parent_path());
+    const auto outputBefore = FileIdentity(output);
     int shownPercent = -1;
     host.Export().onProgress = [&](size_t, float fraction) {
         const int percent = int(std::lround(fraction * 100));
@@ -901,7 +972,13 @@ int Export(hostsim::Host& host, const hostsim::PluginModule& plugin, const Optio
         return 128 + signal;
     }
     if (result == 27) throw UsageError{"--codec: '" + o.codec + "' is not a codec the plug-in writes (" + kCodecKinds + ")"};
-    if (result != kZpResultSuccess) throw ExportError{ExportFailure(result, output, leastFree)};
+    if (result == 3 && VRLayoutRefused(host.Params()))
+        throw ExportError{"--param CRVNVideoVRStereoscopic: the VR frame layout is 0 (monoscopic), 1 (over/under) or "
+                          "2 (side by side); the movie is kept without the VR metadata"};
+    if (result != kZpResultSuccess) {
+        const auto outputAfter = FileIdentity(output);
+        throw ExportError{ExportFailure(result, output, leastFree, outputAfter && outputAfter != outputBefore)};
+    }
     std::printf("%s: %lld frames, %lldx%lld, %s\n", output.string().c_str(), static_cast<long long>(s.frames),
                 static_cast<long long>(s.width), static_cast<long long>(s.height), FourCCText(codec).c_str());
     if (o.hostStats) {
@@ -941,6 +1018,10 @@ int Run(const Options& o) {
         }
     } instanceEnd{*plugin, host, instance};
     Dialog dialog(*plugin, host, instance);
+    if (s.sourceVR) {
+        host.Export().sourceVR = s.sourceVR->info;
+        if (s.sourceVR->ambisonic) host.Export().exportInfo[8] = kZpAudioChannelType_Other;
+    }
     dialog.DefaultParams();
     if (o.source) host.Export().sourceCodecInfo = ReadSource(*o.source, s.height);
     if (o.matchSource) {
@@ -1019,6 +1100,10 @@ int main(int argc, char** argv) {
     app.add_option("--source", o.source,
                    "the sequence's source for --match-source: a codec code (apcn, AVdn, ...; AVdn:ID[:alpha] with "
                    "its DNx compression id), a DV pixel format (dvsd, dvn1, dvp7, ...) or bgra");
+    app.add_option("--source-vr", o.sourceVR,
+                   "the sequence is VR video: equirectangular[:mono|over-under|side-by-side][:HFOVxVFOV][:ambisonic] "
+                   "(fields of view in degrees, 60-360 x 60-180; default mono, 360x180; ambisonic: its audio is "
+                   "ambisonic)");
     app.add_flag("--match-source", o.matchSource,
                  "match the codec to the --source (and the video format to the sequence's), as the dialog's "
                  "Match Source does; a source no codec matches keeps the default codec");

@@ -31,6 +31,8 @@ class QTImageDescription;
 
 namespace Wrenfield {
 
+class VRParamsHelper;
+
 // The host's Captioning suite, acquired once for the process through the suite cache; null
 // while the host has none (asked again on the next call).
 const zpCaptioningSuite* GetCaptioningSuite();
@@ -160,6 +162,10 @@ public:
     int32_t H26xSetBitrateEncodingList(uint32_t exporterID);
     int32_t H26xSetExportColorSpaceList(uint32_t exporterID);
     int32_t H26xUpdateParamEnableStates(uint32_t exporterID);
+    // The VR parameter helper of one call: the exporter's parameter suite, the basic suite of
+    // the call and, for ambisonics, whether the source's channel type (export information
+    // query 8) is 4.
+    VRParamsHelper MakeVRParamsHelper(uint32_t exporterID) const;
     int32_t VRAddParams(uint32_t exporterID);
     int32_t VRPostProcessParams(uint32_t exporterID);
     int32_t VROnParamChanged(uint32_t exporterID, void* selectorRecord);
@@ -274,7 +280,10 @@ public:
     // The delivered frame in the H.26x encoder's input format; empty on failure.
     GV::IVideoFrameRef PrepareH26xFrame(const GV::IVideoFrameRef& frame);
     uint32_t SetUpH26xEncoder();  // the host pixel format the encoder takes its frames in
-    zpResult WriteVRMetadata(zpResult result);
+    // Adds the VR boxes the parameters ask for to the finished movie (the unfinished file):
+    // the VR step's failure, else `result` as it came. movieIntact: the movie still plays
+    // (with or without the boxes).
+    zpResult WriteVRMetadata(zpResult result, bool& movieIntact);
     void ReportVideoUsage();
     void ReportAudioUsage();
     zpResult ReadSequenceMarkers();

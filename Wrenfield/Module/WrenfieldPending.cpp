@@ -19,14 +19,9 @@ int32_t Wrenfield::H26xGetBitrateSummary(uint32_t, std::u16string&, bool) { retu
 int32_t Wrenfield::H26xSetBitrateEncodingList(uint32_t) { return 0; }
 int32_t Wrenfield::H26xSetExportColorSpaceList(uint32_t) { return 0; }
 int32_t Wrenfield::H26xUpdateParamEnableStates(uint32_t) { return 0; }
-int32_t Wrenfield::VRAddParams(uint32_t) { return 0; }
-int32_t Wrenfield::VRPostProcessParams(uint32_t) { return 0; }
-int32_t Wrenfield::VROnParamChanged(uint32_t, void*) { return 0; }
-int32_t Wrenfield::VRSetParamHidden(uint32_t, bool) { return 0; }
 
 // Steps of the export run whose own parts come later: each does nothing and answers 0.
 uint32_t Wrenfield::SetUpH26xEncoder() { return 0; }
-zpResult Wrenfield::WriteVRMetadata(zpResult) { return kZpResultSuccess; }
 zpResult Wrenfield::InitSmartRendering() { return kZpResultSuccess; }
 
 // The movie writer's steps whose own parts come later.

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <vector>
 
 namespace Dorrin {
@@ -28,6 +29,11 @@ enum Result : int32_t {
     kErrUnsupported = -2050,    // a 'moov' with a 64-bit size or a size of 0 ("to the end")
     kErrOutOfMemory = -108,
 };
+
+// The 'trak' children of a movie box held whole in memory (its 8-byte header first, its size
+// field equal to the buffer's length), each with its handler type, as FindMovieAtoms lists
+// them. Reads nothing outside the buffer whatever it holds; tracks is set only on success.
+int32_t ListMovieTracks(std::span<const uint8_t> moov, std::vector<TrackInfoRec>& tracks);
 
 // Walks the top-level boxes of the file (64-bit sizes are followed), takes the first 'moov'
 // ('free' boxes and all others are skipped), reads it whole into moov and lists its 'trak'

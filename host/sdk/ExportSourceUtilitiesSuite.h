@@ -15,4 +15,8 @@ struct zpExportSourceUtilitiesSuite {
     uint32_t (*GetSourceVideoCodec)(uint32_t exporterID);
     // Slot 2: shows a warning to the user.
     zpResult (*ShowWarning)(const char16_t* text);
+    // Slot 3: the source sequence's VR description: its projection (0 none, 1 equirectangular),
+    // frame layout (0 monoscopic, 1 over/under, 2 side by side) and fields of view in degrees.
+    zpResult (*GetSourceVRInfo)(uint32_t exporterID, int32_t* projection, int32_t* frameLayout,
+                                int32_t* horizontalFOV, int32_t* verticalFOV);
 };

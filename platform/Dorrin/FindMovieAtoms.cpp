@@ -7,7 +7,9 @@
 #include <boost/locale/encoding_utf.hpp>
 
 #include <cerrno>
+#include <cstdint>
 #include <new>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -59,7 +61,7 @@ private:
 // Calls visit(type, offset, size) for each child box in [begin, end) of buf, in order, until it
 // answers false. Every child must lie whole inside the range.
 template <typename Visit>
-int32_t ForEachChild(const std::vector<uint8_t>& buf, size_t begin, size_t end, Visit visit) {
+int32_t ForEachChild(std::span<const uint8_t> buf, size_t begin, size_t end, Visit visit) {
     size_t pos = begin;
     while (pos < end) {
         if (end - pos < 8) return kErrDamaged;
@@ -73,7 +75,7 @@ int32_t ForEachChild(const std::vector<uint8_t>& buf, size_t begin, size_t end, 
 }
 
 // The handler type of a 'trak' at offset (0 when it has no 'mdia'/'hdlr').
-int32_t HandlerOf(const std::vector<uint8_t>& buf, size_t trak, size_t trakSize, uint32_t& handler) {
+int32_t HandlerOf(std::span<const uint8_t> buf, size_t trak, size_t trakSize, uint32_t& handler) {
     handler = 0;
     size_t mdia = 0, mdiaSize = 0;
     int32_t e = ForEachChild(buf, trak + 8, trak + trakSize, [&](uint32_t type, size_t at, size_t size) {
@@ -91,6 +93,26 @@ int32_t HandlerOf(const std::vector<uint8_t>& buf, size_t trak, size_t trakSize,
 }
 
 }  // namespace
+
+int32_t ListMovieTracks(std::span<const uint8_t> moov, std::vector<TrackInfoRec>& tracks) {
+    if (moov.size() < 8 || moov.size() > UINT32_MAX || Be32(moov.data()) != moov.size() ||
+        Be32(moov.data() + 4) != FourCC("moov"))
+        return kErrDamaged;
+    std::vector<TrackInfoRec> found;
+    int32_t inner = kNoErr;
+    const int32_t e = ForEachChild(moov, 8, moov.size(), [&](uint32_t child, size_t at, size_t childSize) {
+        if (child != FourCC("trak")) return true;
+        uint32_t handler = 0;
+        inner = HandlerOf(moov, at, childSize, handler);
+        if (inner != kNoErr) return false;
+        found.push_back({static_cast<uint32_t>(at), static_cast<uint32_t>(childSize), handler});
+        return true;
+    });
+    if (e != kNoErr) return e;
+    if (inner != kNoErr) return inner;
+    tracks = std::move(found);
+    return kNoErr;
+}
 
 int32_t FindMovieAtoms(const char16_t* path, MovieBuffer& moov, uint64_t& moovFileOffset,
                        uint32_t& moovSize, std::vector<TrackInfoRec>& tracks, const void*) {
@@ -128,17 +150,7 @@ int32_t FindMovieAtoms(const char16_t* path, MovieBuffer& moov, uint64_t& moovFi
             auto buf = std::make_shared<std::vector<uint8_t>>(static_cast<size_t>(size));
             if (const int32_t e = file.Read(pos, buf->data(), buf->size()); e != kNoErr) return e;
             std::vector<TrackInfoRec> found;
-            int32_t inner = kNoErr;
-            const int32_t e = ForEachChild(*buf, 8, buf->size(), [&](uint32_t child, size_t at, size_t childSize) {
-                if (child != FourCC("trak")) return true;
-                uint32_t handler = 0;
-                inner = HandlerOf(*buf, at, childSize, handler);
-                if (inner != kNoErr) return false;
-                found.push_back({static_cast<uint32_t>(at), static_cast<uint32_t>(childSize), handler});
-                return true;
-            });
-            if (e != kNoErr) return e;
-            if (inner != kNoErr) return inner;
+            if (const int32_t e = ListMovieTracks(*buf, found); e != kNoErr) return e;
             moov = std::move(buf);
             moovFileOffset = pos;
             moovSize = static_cast<uint32_t>(size);

@@ -42,6 +42,58 @@ TEST_F(WrenexportTest, ExportsAMovieThatReadersPlay) {
     EXPECT_EQ(scrivel_test::DecodeErrors(path), "");
 }
 
+TEST_F(WrenexportTest, AVRSourceGivesAMovieWithSphericalVideoAndAmbisonicAudio) {
+    // The sample data, as ffmpeg copies it, one checksum per frame (the VR boxes add side data).
+    const auto frames = [](const std::string& path) {
+        std::istringstream lines(
+            scrivel_test::RunCommand("ffmpeg -v error -i '" + path + "' -map 0:v -c copy -f framemd5 -").out);
+        std::string out;
+        for (std::string line; std::getline(lines, line);) out += line.substr(0, line.find(", S=")) + "\n";
+        return out;
+    };
+    const std::string plain = PathOf("plain.mov"), vr = PathOf("vr.mov");
+    const std::string common = " -c apcn -s 256x128 -d 0.2 --audio --channels 4";
+    ASSERT_EQ(Run("-o '" + plain + "'" + common).status, 0);
+    const auto r = Run("-o '" + vr + "'" + common +
+                       " --source-vr equirectangular:side-by-side:180x180:ambisonic --param CRVNAudioAmbiDoExport=1");
+    ASSERT_EQ(r.status, 0) << r.out;
+    const scrivel_test::Probe probe = scrivel_test::ProbeMovie(vr);
+    EXPECT_EQ(scrivel_test::StreamValue(probe, 0, "side_data_list.side_data.0.type"), "side by side");
+    EXPECT_EQ(scrivel_test::StreamValue(probe, 0, "side_data_list.side_data.1.side_data_type"), "Spherical Mapping");
+    EXPECT_EQ(scrivel_test::StreamValue(probe, 0, "side_data_list.side_data.1.projection"), "equirectangular");
+    EXPECT_EQ(scrivel_test::StreamValue(probe, 1, "channel_layout"), "ambisonic 1");
+    EXPECT_EQ(scrivel_test::DecodeErrors(vr), "");
+    EXPECT_EQ(scrivel_test::RunCommand("gst-launch-1.0 -q filesrc location='" + vr + "' ! qtdemux ! decodebin ! fakesink")
+                  .status,
+              0);
+    EXPECT_EQ(frames(vr), frames(plain));
+    EXPECT_EQ(scrivel_test::ProbeMovie(plain).count("streams.stream.0.side_data_list.side_data.0.side_data_type"), 0u);
+    // A source that is not VR: the parameters alone ask for the metadata.
+    const std::string asked = PathOf("asked.mov");
+    ASSERT_EQ(Run("-o '" + asked + "'" + common +
+                  " --param CRVNVideoVRDoExport=1 --param CRVNVideoVRStereoscopic=1 --param CRVNVideoVRHFOV=180")
+                  .status,
+              0);
+    const scrivel_test::Probe askedProbe = scrivel_test::ProbeMovie(asked);
+    EXPECT_EQ(scrivel_test::StreamValue(askedProbe, 0, "side_data_list.side_data.0.type"), "top and bottom");
+    EXPECT_EQ(scrivel_test::StreamValue(askedProbe, 0, "side_data_list.side_data.1.projection"), "equirectangular");
+    EXPECT_EQ(scrivel_test::StreamValue(askedProbe, 1, "channel_layout"), "unknown") << "no ambisonic source";
+    EXPECT_EQ(frames(asked), frames(plain));
+    // A frame layout the metadata has no name for: one line, a failure, and the movie as written.
+    const auto refused = Run("-o '" + asked + "'" + common +
+                             " --param CRVNVideoVRDoExport=1 --param CRVNVideoVRStereoscopic=5");
+    EXPECT_NE(refused.status, 0);
+    EXPECT_EQ(refused.out,
+              "wrenexport: --param CRVNVideoVRStereoscopic: the VR frame layout is 0 (monoscopic), 1 (over/under) or 2 "
+              "(side by side); the movie is kept without the VR metadata\n");
+    EXPECT_EQ(scrivel_test::ProbeMovie(asked).count("streams.stream.0.side_data_list.side_data.0.side_data_type"), 0u);
+    EXPECT_EQ(frames(asked), frames(plain));
+    // The dialog turned VR on for the source and holds the source's fields of view.
+    const auto dialog = Run("--list-params --source-vr equirectangular:over-under:240x120");
+    EXPECT_NE(dialog.out.find("Horizontal Field of View (CRVNVideoVRHFOV) int = 240\n"), std::string::npos) << dialog.out;
+    EXPECT_NE(dialog.out.find("Frame Layout (CRVNVideoVRStereoscopic) int = 1\n"), std::string::npos);
+}
+
 TEST_F(WrenexportTest, WritesCineFormAtEachQualityAndEncoding) {
     struct Case {
         const char* arguments;
@@ -285,6 +337,10 @@ TEST_F(WrenexportTest, BadArgumentsExitTwoWithOneLineNamingThem) {
         {"--match-source --source apcn:1235", "--source"},
         {"--source apcn", "--match-source"},
         {"-c CFHD -s 720x486", "a multiple of 16"},
+        {"--source-vr cubemap", "--source-vr"},
+        {"--source-vr equirectangular:180x200", "--source-vr"},
+        {"--source-vr equirectangular:mono:side-by-side", "--source-vr"},
+        {"--source-vr equirectangular:", "--source-vr"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments);

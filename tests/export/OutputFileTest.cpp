@@ -1,4 +1,5 @@
 // What an export leaves at its output path: the finished movie, or whatever was there before.
+#include "BRXFoundation/Testing.h"
 #include "Host.h"
 #include "PluginModule.h"
 #include "Scrivel/Testing.h"
@@ -60,6 +61,7 @@ protected:
     }
     void TearDown() override {
         QT::testing::ClearFaults();
+        BRX::testing::ClearFaults();
         MovieTest::TearDown();
     }
     void SetOutput(const std::string& path) {
@@ -114,6 +116,44 @@ TEST_F(OutputFileTest, AFinishedMovieReplacesTheOutputAndLeavesNoUnfinishedFile)
     const scrivel_test::Probe probe = scrivel_test::ProbeMovie(output);
     EXPECT_EQ(scrivel_test::StreamValue(probe, 0, "codec_name"), "v210");
     EXPECT_EQ(scrivel_test::StreamValue(probe, 0, "nb_frames"), "10");
+}
+
+// The VR metadata is added to a finished movie: when that fails (or the frame layout is none
+// the metadata knows), the failure is the export's, and the movie, which plays as written,
+// still replaces the output.
+TEST_F(OutputFileTest, AMovieTheVRMetadataCouldNotBeAddedToIsKeptAndTheFailureReported) {
+    host.Params().SetInt("CRVNVideoVRDoExport", 1);
+    host.Params().SetInt("CRVNVideoVRHFOV", 360);
+    host.Params().SetInt("CRVNVideoVRVFOV", 180);
+    struct Case {
+        const char* what;
+        int32_t layout;
+        bool openFails;
+        uint64_t writeBudget;  // the bytes the rewrite may write
+        zpResult result;
+        const char* stereo;  // what ffprobe reads of the frame layout
+    };
+    const Case cases[] = {
+        {"the rewrite", 1, false, UINT64_MAX, 0, "top and bottom"},
+        {"the movie file cannot be opened again", 1, true, UINT64_MAX, 14, "<none>"},
+        {"the disk fills while the movie box is appended", 1, false, 100, 14, "<none>"},
+        {"an unknown frame layout", 3, false, UINT64_MAX, 3, "<none>"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteFile(output, kOldContent);
+        host.Params().SetInt("CRVNVideoVRStereoscopic", c.layout);
+        // Only the rewrite of the closed movie opens it through BRX::File.
+        if (c.openFails) BRX::testing::FailNextOpen(-43);
+        if (c.writeBudget != UINT64_MAX) BRX::testing::FailWritesAfter(c.writeBudget);
+        EXPECT_EQ(Export(), c.result);
+        BRX::testing::ClearFaults();
+        EXPECT_EQ(Names(mDir), std::vector<std::string>{"movie.mov"});
+        const scrivel_test::Probe probe = scrivel_test::ProbeMovie(output);
+        EXPECT_EQ(scrivel_test::StreamValue(probe, 0, "nb_frames"), "10");
+        EXPECT_EQ(scrivel_test::StreamValue(probe, 0, "side_data_list.side_data.0.type"), c.stereo);
+        EXPECT_EQ(scrivel_test::DecodeErrors(output), "");
+    }
 }
 
 // A file or a link already at the unfinished file's name (left by a killed export, or planted)

@@ -1,5 +1,6 @@
 #include "support/ProcessState.h"
 
+#include "BRXFoundation/Testing.h"
 #include "Ferrol/Ferrol.h"
 #include "Ferrol/Testing.h"
 #include "Gravis/ColorSpaceTesting.h"
@@ -79,6 +80,7 @@ void ResetProcessState() {
     Pallant::testing::SetCompressionBandLines(0);
 
     QT::testing::ClearFaults();
+    BRX::testing::ClearFaults();
 
     GV::testing::SetGPUAccelerationAvailable(s.gpuAcceleration);
     GV::testing::SetNewColorManagementEnabled(s.newColorManagement);
