@@ -87,10 +87,7 @@ std::shared_ptr<const SourceMovie> SourceMovie::Open(const std::string& path, st
     const AVStream* video = format->streams[stream];
     const AVCodecParameters* p = video->codecpar;
     const AVCodecDescriptor* descriptor = avcodec_descriptor_get(p->codec_id);
-    if (!descriptor || !(descriptor->props & AV_CODEC_PROP_INTRA_ONLY)) {
-        error = "is not in an intra-only codec (each frame must decode by itself)";
-        return nullptr;
-    }
+    const bool intraCodec = descriptor && (descriptor->props & AV_CODEC_PROP_INTRA_ONLY);
     AVRational rate = video->avg_frame_rate.num > 0 ? video->avg_frame_rate : video->r_frame_rate;
     if (rate.num <= 0 || rate.den <= 0) {
         error = "has no frame rate";
@@ -115,9 +112,17 @@ std::shared_ptr<const SourceMovie> SourceMovie::Open(const std::string& path, st
     f.fieldType = FieldTypeOf(p->field_order);
 
     const std::unique_ptr<AVPacket, PacketFree> packet(av_packet_alloc());
+    bool everyFrameKey = true;
     while (av_read_frame(format.get(), packet.get()) >= 0) {
-        if (packet->stream_index == stream) movie->mSamples.emplace_back(packet->data, packet->data + packet->size);
+        if (packet->stream_index == stream) {
+            movie->mSamples.emplace_back(packet->data, packet->data + packet->size);
+            everyFrameKey = everyFrameKey && (packet->flags & AV_PKT_FLAG_KEY);
+        }
         av_packet_unref(packet.get());
+    }
+    if (!intraCodec && !everyFrameKey) {
+        error = "has frames that do not decode by themselves (give an intra-only movie: ProRes, DNx, DV, CineForm, ...)";
+        return nullptr;
     }
     if (movie->mSamples.empty()) {
         error = "has no video frames";
