@@ -1,9 +1,11 @@
 // The plug-in's process-wide state, for the test binaries that link its code: the suite cache,
-// the codec catalogues, the colour-management flag and the copies of the host's lists.
+// the codec catalogues, the colour-management flag, the copies of the host's lists and the
+// DNx check's waits.
 #include "support/ProcessState.h"
 
 #include "KMX/KMX.h"
 #include "ParamStates.h"
+#include "SmartRendering.h"
 #include "VideoCodecCatalogue.h"
 #include "ZpSuiteCache.h"
 
@@ -16,6 +18,7 @@ void ResetPluginState() {
     // As the library reads it when it loads; the host's flag is back as the process started.
     Wrenfield::sColorManagementSupported = KMX::IsAbleToSupportColorManagement();
     Wrenfield::testing::ResetHostListCaches();
+    Wrenfield::smartrendering::testing::Reset();
 }
 
 const bool sAdded = testsupport::AddStateReset(ResetPluginState);
