@@ -113,9 +113,14 @@ zpResult ExportHost::RegisterSegments(int32_t slot, zpAddSmartRenderSegmentProc 
         if (!proc) return kZpResultError;
         if (!smartRendering) return kZpResultSuccess;
         const ParamStore& params = Host::Current()->Params();
-        const SegmentFormat target{pixelFormat, uint32_t(params.Value<int32_t>("CRVNVideoWidth")),
-                                   uint32_t(params.Value<int32_t>("CRVNVideoHeight")), frameDuration,
-                                   params.Value<int32_t>("CRVNVideoFieldType")};
+        SegmentFormat target{pixelFormat, uint32_t(params.Value<int32_t>("CRVNVideoWidth")),
+                             uint32_t(params.Value<int32_t>("CRVNVideoHeight")), frameDuration,
+                             params.Value<int32_t>("CRVNVideoFieldType")};
+        // Animation samples are of the pixel depth their description gives: 32 with alpha.
+        if (pixelFormat == CompressedFormatOf(0x726C6520u /* 'rle ' */)) {
+            const int32_t bitDepth = params.Value<int32_t>("CRVNVideoBitDepth");
+            target.depth = bitDepth == 3 || bitDepth == 5 ? 32 : 24;
+        }
         for (const SourceClip& clip : mSourceClips) {
             const SegmentFormat& f = clip.movie->Format();
             if (!SegmentQualifies(f, target)) continue;

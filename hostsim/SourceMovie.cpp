@@ -65,7 +65,7 @@ uint32_t CompressedFormatOf(uint32_t code) {
 bool SegmentQualifies(const SegmentFormat& source, const SegmentFormat& target) {
     return source.pixelFormat == target.pixelFormat && source.width == target.width &&
            source.height == target.height && source.frameDuration == target.frameDuration &&
-           source.fieldType == target.fieldType;
+           source.fieldType == target.fieldType && source.depth == target.depth;
 }
 
 std::shared_ptr<const SourceMovie> SourceMovie::Open(const std::string& path, std::string& error) {
@@ -98,6 +98,7 @@ std::shared_ptr<const SourceMovie> SourceMovie::Open(const std::string& path, st
     movie->mPath = path;
     movie->mCodec = CodeOfTag(p->codec_tag);
     movie->mCodecID = int32_t(p->codec_id);
+    movie->mBitsPerCodedSample = p->bits_per_coded_sample;
     if (p->extradata && p->extradata_size > 0) movie->mExtradata.assign(p->extradata, p->extradata + p->extradata_size);
     const AVPixFmtDescriptor* pixels = av_pix_fmt_desc_get(AVPixelFormat(p->format));
     movie->mHasAlpha = pixels && (pixels->flags & AV_PIX_FMT_FLAG_ALPHA);
@@ -110,6 +111,7 @@ std::shared_ptr<const SourceMovie> SourceMovie::Open(const std::string& path, st
     f.height = uint32_t(p->height);
     f.frameDuration = av_rescale(qelmediatypes::kTicksPerSecond, rate.den, rate.num);
     f.fieldType = FieldTypeOf(p->field_order);
+    if (movie->mCodec == 0x726C6520u /* 'rle ' */) f.depth = p->bits_per_coded_sample == 32 ? 32 : 24;
 
     const std::unique_ptr<AVPacket, PacketFree> packet(av_packet_alloc());
     bool everyFrameKey = true;
@@ -140,6 +142,7 @@ GV::IVideoFrameRef SourceMovie::Render(int32_t index, const qelmediatypes::Pixel
     decoder->width = int(mFormat.width);
     decoder->height = int(mFormat.height);
     decoder->thread_count = 1;
+    decoder->bits_per_coded_sample = mBitsPerCodedSample;  // Animation's pixel depth
     decoder->codec_tag = CodeOfTag(mCodec);  // the ProRes decoder reads its flavour from it
     if (!mExtradata.empty()) {
         decoder->extradata = static_cast<uint8_t*>(av_mallocz(mExtradata.size() + AV_INPUT_BUFFER_PADDING_SIZE));

@@ -16,16 +16,18 @@ uint32_t CompressedFormatOf(uint32_t code);
 
 // A clip's video as a segment is judged by: its compressed-frame pixel format (the codec, and
 // for CineForm whether it is Y'CbCr ("@CFY") or RGB ("@CFH")), its frame size, duration and
-// field order (0 progressive, 1 upper first, 2 lower first).
+// field order (0 progressive, 1 upper first, 2 lower first), and for Animation the bits of a
+// pixel (24, or 32 with alpha; 0 for other codecs).
 struct SegmentFormat {
     uint32_t pixelFormat = 0;
     uint32_t width = 0;
     uint32_t height = 0;
     int64_t frameDuration = 0;  // ticks
     int32_t fieldType = 0;
+    int32_t depth = 0;
 };
 // Whether frames of `source` can be delivered as they are stored to an export that asks for
-// `target`: the same format, size, duration and field order.
+// `target`: the same format, size, duration, field order and depth.
 bool SegmentQualifies(const SegmentFormat& source, const SegmentFormat& target);
 
 class SourceMovie {
@@ -50,6 +52,7 @@ private:
     std::string mPath;
     uint32_t mCodec = 0;
     int32_t mCodecID = 0;  // libavcodec's
+    int32_t mBitsPerCodedSample = 0;
     std::vector<uint8_t> mExtradata;
     SegmentFormat mFormat;
     bool mHasAlpha = false;

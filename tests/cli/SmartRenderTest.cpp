@@ -101,6 +101,8 @@ TEST_F(SmartRenderTest, SamplesOfMatchingSourcesAreWrittenUnchanged) {
         {"ProRes 422 HQ", "testsrc=size=320x240:rate=25", "-pix_fmt yuv422p10le -c:v prores_ks -profile:v 3", "apch"},
         {"DV25 NTSC", "testsrc=size=720x480:rate=30000/1001", "-pix_fmt yuv411p -c:v dvvideo -field_order bb", "'dvc '"},
         {"CineForm", "testsrc=size=320x240:rate=25", "-pix_fmt yuv422p10le -c:v cfhd", "CFHD"},
+        {"Animation with alpha", "testsrc=size=320x240:rate=25", "-pix_fmt argb -c:v qtrle -g 1",
+         "'rle ' --bit-depth 3"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -140,10 +142,18 @@ TEST_F(SmartRenderTest, CineFormSamplesDifferOnlyInTheirMetadata) {
 // The host hands over no frame whose flavour, size, rate or field order is not the export's:
 // those frames are decoded and encoded again.
 TEST_F(SmartRenderTest, SourcesOfOtherSettingsAreEncodedAgain) {
-    const std::string source = Source("source.mov", kProResPattern, 6, kProResHQ);
-    const std::vector<std::string> stored = Hashes(Samples(source));
-    for (const char* settings : {"-c apcn", "-c apch -s 336x240", "-c apch -r 30", "-c apch --field-order upper"}) {
-        SCOPED_TRACE(settings);
+    const std::string prores = Source("prores.mov", kProResPattern, 6, kProResHQ);
+    const std::string animation = Source("animation.mov", kProResPattern, 6, "-pix_fmt argb -c:v qtrle -g 1");
+    struct Case {
+        const std::string& source;
+        const char* settings;
+    };
+    for (const Case& c : {Case{prores, "-c apcn"}, Case{prores, "-c apch -s 336x240"}, Case{prores, "-c apch -r 30"},
+                          Case{prores, "-c apch --field-order upper"}, Case{animation, "-c 'rle ' --bit-depth 2"}}) {
+        SCOPED_TRACE(c.settings);
+        const std::string& source = c.source;
+        const char* settings = c.settings;
+        const std::vector<std::string> stored = Hashes(Samples(source));
         const std::string movie = Export("encoded.mov", "--source-movie '" + source + "' --smart-render " + settings);
         const std::vector<std::string> written = Hashes(Samples(movie));
         ASSERT_EQ(written.size(), stored.size());
