@@ -30,6 +30,15 @@ struct ShownMessage {
     std::u16string text;
 };
 
+// One report of the Exporter Usage Reporting suite, as the host received it.
+struct UsageReport {
+    int32_t slot = 0;  // 0 video codec, 1 audio codec, 3 bits per component, 4 encoder, 5 chroma
+    uint32_t exporterID = 0;
+    uint32_t code = 0;  // slots 0 and 1
+    uint32_t bits = 0;  // slot 3
+    std::string text;   // slots 0 and 1: the UTF-16 text in UTF-8; slots 4 and 5: the text
+};
+
 struct VideoRenderer {
     uint32_t id = 0;
     uint32_t exporterID = 0;
@@ -208,6 +217,9 @@ public:
     std::vector<int32_t> ReleasedVideoSegments() const;
     size_t SegmentFramesDelivered() const;
 
+    // What every slot of the Exporter Usage Reporting suite answers.
+    zpResult usageReportResult = 0;
+
     // What happened.
     std::vector<float> ProgressReports() const;
     std::vector<std::u16string> ProgressTexts() const;
@@ -224,6 +236,8 @@ public:
     };
     std::vector<AudioRenderCall> AudioRenderCalls() const;
     int32_t AudioTrackLayoutQueries() const;
+    // The usage reports, oldest first.
+    std::vector<UsageReport> UsageReports() const;
 
     // Called by the suites.
     void Show(ShownMessage message);
@@ -251,6 +265,7 @@ public:
                                  zpSegmentRenderCompletionProc proc, void* context, int64_t* requestID);
     zpResult CanValidateSegment(int64_t segmentID, uint8_t* canValidateSegment);
     zpResult GetClipPixelFormat(int64_t segmentID, uint32_t* pixelFormat);
+    zpResult ReportUsage(UsageReport report);
 
 private:
     mutable std::mutex mMutex;
@@ -281,6 +296,7 @@ private:
     std::map<uint32_t, int64_t> mAudioRenderPositions;
     int32_t mTimecodeSourceQueries = 0;
     std::vector<AudioRenderCall> mAudioRenderCalls;
+    std::vector<UsageReport> mUsageReports;
 };
 
 // The segment suites' tables (Smart Rendering, Video Segment, Video Segment Render, Clip Render).
@@ -288,9 +304,11 @@ const void* FindSegmentSuiteTable(const std::string& name, int32_t version);
 
 // The suite table this side of the host has for a name and version, or null.
 const void* FindExportSuiteTable(const std::string& name, int32_t version);
-// The same for the Export Progress suite and the Export Audio Param suite.
+// The same for the Export Progress suite, the Export Audio Param suite and the Exporter Usage
+// Reporting suite.
 const void* FindProgressSuiteTable(const std::string& name, int32_t version);
 const void* FindAudioParamSuiteTable(const std::string& name, int32_t version);
+const void* FindUsageReportingSuiteTable(const std::string& name, int32_t version);
 
 // The tone the audio renderers render on `channel` at sample `sampleIndex` of the sequence:
 // amplitude 0.5, a frequency of its own per channel (below 2 kHz for the 32 channels).

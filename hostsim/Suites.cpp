@@ -293,6 +293,7 @@ const void* FindSuiteTable(const std::string& name, int32_t version) {
     if (const void* table = FindExportSuiteTable(name, version)) return table;
     if (const void* table = FindProgressSuiteTable(name, version)) return table;
     if (const void* table = FindAudioParamSuiteTable(name, version)) return table;
+    if (const void* table = FindUsageReportingSuiteTable(name, version)) return table;
     if (const void* table = FindTimelineSuiteTable(name, version)) return table;
     if (const void* table = FindSegmentSuiteTable(name, version)) return table;
     for (const SuiteEntry& e : sSuites)

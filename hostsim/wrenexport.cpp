@@ -517,6 +517,33 @@ void PrintHostStats(const hostsim::RenderStats& stats, double exportSeconds, int
                 static_cast<long long>(stats.copied.load()), threads);
 }
 
+// A code as the host received it: hexadecimal, and its four characters (most significant first)
+// when they are printable.
+std::string CodeText(uint32_t code) {
+    char hex[16];
+    std::snprintf(hex, sizeof hex, "0x%08X", unsigned(code));
+    const std::string chars = FourCCText(code);
+    const bool printable = std::all_of(chars.begin(), chars.end(), [](char c) { return std::isprint(uint8_t(c)); });
+    return printable ? std::string(hex) + " '" + chars + "'" : std::string(hex);
+}
+
+// The usage reports the plug-in sent the host, one line each in the order received.
+void PrintUsageReports(const std::vector<hostsim::UsageReport>& reports) {
+    if (reports.empty()) std::printf("host usage: none\n");
+    for (const hostsim::UsageReport& r : reports) {
+        switch (r.slot) {
+        case 0:
+        case 1:
+            std::printf("host usage: %s codec %s text \"%s\"\n", r.slot == 0 ? "video" : "audio",
+                        CodeText(r.code).c_str(), r.text.c_str());
+            break;
+        case 3: std::printf("host usage: video bit depth %u\n", unsigned(r.bits)); break;
+        case 4: std::printf("host usage: encoder \"%s\"\n", r.text.c_str()); break;
+        default: std::printf("host usage: chroma \"%s\"\n", r.text.c_str()); break;
+        }
+    }
+}
+
 // The SDK labels of one output track's layout: mono, stereo, 5.1 or n discrete channels.
 struct Channels {
     int32_t code = 0;  // as "CRVNAudioNumChannels" stores it: 1, 2, -51 for 5.1, n
@@ -910,7 +937,10 @@ int Export(hostsim::Host& host, const hostsim::PluginModule& plugin, const Optio
     if (result != kZpResultSuccess) throw ExportError{ExportFailure(result, output, leastFree)};
     std::printf("%s: %lld frames, %lldx%lld, %s\n", output.string().c_str(), static_cast<long long>(s.frames),
                 static_cast<long long>(s.width), static_cast<long long>(s.height), FourCCText(codec).c_str());
-    if (o.hostStats) PrintHostStats(*hostStats, exportSeconds, o.hostFrameCache);
+    if (o.hostStats) {
+        PrintHostStats(*hostStats, exportSeconds, o.hostFrameCache);
+        PrintUsageReports(host.Export().UsageReports());
+    }
     return 0;
 }
 
@@ -1039,7 +1069,7 @@ int main(int argc, char** argv) {
     app.add_flag("--smart-render", o.smartRender,
                  "the host hands over the stored frames of each --source-movie whose codec, flavour, size, rate and "
                  "field order the export's are, and the plug-in writes them as they are");
-    app.add_flag("--host-stats", o.hostStats, "print the export's wall time and the host's render and copy time");
+    app.add_flag("--host-stats", o.hostStats, "print the export's wall time, the host's render and copy time and the usage reports the host received");
     app.add_option("--plugin", o.plugin, "the plug-in module")->capture_default_str();
     try {
         app.parse(argc, argv);

@@ -25,8 +25,6 @@ int32_t Wrenfield::VRSetParamHidden(uint32_t, bool) { return 0; }
 // Steps of the export run whose own parts come later: each does nothing and answers 0.
 uint32_t Wrenfield::SetUpH26xEncoder() { return 0; }
 zpResult Wrenfield::WriteVRMetadata(zpResult) { return kZpResultSuccess; }
-void Wrenfield::ReportVideoUsage() {}
-void Wrenfield::ReportAudioUsage() {}
 
 // The movie writer's steps whose own parts come later.
 void Wrenfield::AddH26xDecoderConfiguration(QT::QTImageDescription&) {}

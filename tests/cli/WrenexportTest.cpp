@@ -350,6 +350,26 @@ TEST_F(WrenexportTest, WithoutATerminalOnlyTheResultLineIsPrinted) {
     EXPECT_EQ(r.out, path + ": 25 frames, 64x64, apch\n");
 }
 
+// After the host's timings, the usage reports in the order the host received them.
+TEST_F(WrenexportTest, HostStatsPrintTheUsageReportsTheHostReceived) {
+    const std::string path = PathOf("stats.mov");
+    const auto r = Run("-o '" + path + "' -c ap4h -s 64x64 -d 0.2 --bit-depth 4 --audio --sample-type 24 --host-stats");
+    ASSERT_EQ(r.status, 0) << r.out;
+    const size_t timings = r.out.find("\nhost-stats: export_s=");
+    const size_t usage = r.out.find("\nhost usage: video bit depth 16\n"
+                                    "host usage: video codec 0x61703468 'ap4h' text \"\"\n"
+                                    "host usage: encoder \"sw-unknown\"\n"
+                                    "host usage: chroma \"4:4:4\"\n"
+                                    "host usage: audio codec 0x34326E69 '42ni' text \"\"\n");
+    EXPECT_NE(timings, std::string::npos) << r.out;
+    EXPECT_NE(usage, std::string::npos) << r.out;
+    EXPECT_LT(timings, usage) << r.out;
+    EXPECT_EQ(scrivel_test::StreamValue(scrivel_test::ProbeMovie(path), 0, "codec_tag_string"), "ap4h");
+
+    const auto quiet = Run("-o '" + path + "' -s 64x64 -d 0.2");
+    EXPECT_EQ(quiet.out.find("host usage"), std::string::npos) << quiet.out;
+}
+
 // Markers become chapters, captions a 608 track that shows each text while it was asked for,
 // and each output track an audio stream.
 TEST_F(WrenexportTest, MarkersCaptionsAndAudioTracksReadBack) {

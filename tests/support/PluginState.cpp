@@ -1,11 +1,12 @@
 // The plug-in's process-wide state, for the test binaries that link its code: the suite cache,
 // the codec catalogues, the colour-management flag, the copies of the host's lists and the
-// DNx check's waits.
+// usage-reporting suite and the DNx check's waits.
 #include "support/ProcessState.h"
 
 #include "KMX/KMX.h"
 #include "ParamStates.h"
 #include "SmartRendering.h"
+#include "UsageReporting.h"
 #include "VideoCodecCatalogue.h"
 #include "ZpSuiteCache.h"
 
@@ -19,6 +20,7 @@ void ResetPluginState() {
     Wrenfield::sColorManagementSupported = KMX::IsAbleToSupportColorManagement();
     Wrenfield::testing::ResetHostListCaches();
     Wrenfield::smartrendering::testing::Reset();
+    Wrenfield::testing::ResetUsageReportingSuite();
 }
 
 const bool sAdded = testsupport::AddStateReset(ResetPluginState);
