@@ -204,6 +204,7 @@ public:
         int64_t frameDuration = 0;
         uint32_t pixelFormat = 0;
         bool withColorSpace = false;
+        std::array<uint8_t, 16> colorSpace{};  // as given to slots 3 and 4
     };
     struct SegmentFrameRequest {
         int64_t segmentID = 0;

@@ -109,7 +109,9 @@ zpResult ExportHost::RegisterSegments(int32_t slot, zpAddSmartRenderSegmentProc 
     std::vector<SmartRenderSegment> qualifying;
     {
         std::lock_guard lock(mMutex);
-        mSegmentRegistrations.push_back({slot, videoSegmentsID, frameDuration, pixelFormat, colorSpace != nullptr});
+        SegmentRegistration& r = mSegmentRegistrations.emplace_back(
+            SegmentRegistration{slot, videoSegmentsID, frameDuration, pixelFormat, colorSpace != nullptr, {}});
+        if (colorSpace) std::memcpy(r.colorSpace.data(), colorSpace, r.colorSpace.size());
         if (!proc) return kZpResultError;
         if (!smartRendering) return kZpResultSuccess;
         const ParamStore& params = Host::Current()->Params();

@@ -238,7 +238,10 @@ zpResult Wrenfield::InitSmartRendering() {
     const zpSmartRenderingSuite* suite = GetSmartRenderingSuite();
     if (registration && suite) {
         const bool colorManaged = CodecAllowsColorManagedOutput(code, s.deepColor != 0);
-        const uint8_t* colorSpace = mExportRequest->colorSpace;
+        // Selector 9 brings no colour-managed record: its segments are registered with a nil
+        // colour space.
+        static constexpr uint8_t kNilColorSpace[16] = {};
+        const uint8_t* colorSpace = mColorManagedExportRequest ? mExportRequest->colorSpace : kNilColorSpace;
         const auto withColor = newer ? suite->RegisterColorManagedSegments : suite->RegisterColorManagedSegmentsLegacy;
         const auto plain = newer ? suite->RegisterSegments : suite->RegisterSegmentsLegacy;
         if (colorManaged && withColor)

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <chrono>
 #include <cstring>
 #include <thread>
@@ -164,6 +165,26 @@ TEST_F(SmartRenderingTest, TheSegmentListKindAndColourManagementChooseTheSlots) 
         EXPECT_EQ(r.withColorSpace, c.colorSpace);
         EXPECT_EQ(r.frameDuration, kFrame25);
         EXPECT_EQ(r.pixelFormat, qelmediatypes::PixelFormatName("@pch"));
+    }
+}
+
+// The colour space registered is selector 17's; selector 9, which has no colour-managed
+// record, registers a nil one.
+TEST_F(SmartRenderingTest, OnlySelector17RegistersItsColourSpace) {
+    const auto movie = ProResHQ();
+    Prepare("apch", {movie});
+    x.object->mSettings.deepColor = 1;
+    for (size_t i = 0; i < sizeof x.request.colorSpace; ++i) x.request.colorSpace[i] = uint8_t(i + 1);
+    std::array<uint8_t, 16> given{}, nil{};
+    std::memcpy(given.data(), x.request.colorSpace, given.size());
+    for (const bool selector17 : {false, true}) {
+        SCOPED_TRACE(selector17 ? "selector 17" : "selector 9");
+        x.object->mColorManagedExportRequest = selector17 ? &x.request : nullptr;
+        x.object->mSegments.clear();
+        EXPECT_EQ(SegmentsAfterInit(), 1u);
+        const auto r = x.host.Export().SegmentRegistrations().back();
+        ASSERT_TRUE(r.withColorSpace);
+        EXPECT_EQ(r.colorSpace, selector17 ? given : nil);
     }
 }
 
