@@ -69,8 +69,10 @@ protected:
         for (const Sample& s : samples) hashes.push_back(s.hash);
         return hashes;
     }
-    // The movie plays in ffmpeg and GStreamer.
+    // The movie reads in ffprobe and plays in ffmpeg and GStreamer.
     static void ExpectPlays(const std::string& path) {
+        const scrivel_test::Probe probe = scrivel_test::ProbeMovie(path);
+        EXPECT_EQ(scrivel_test::StreamValue(probe, 0, "codec_type"), "video");
         EXPECT_EQ(scrivel_test::DecodeErrors(path), "");
         const auto gst = scrivel_test::RunCommand("gst-launch-1.0 -q filesrc location='" + path +
                                                   "' ! qtdemux ! decodebin ! fakesink 2>&1");
@@ -139,8 +141,8 @@ TEST_F(SmartRenderTest, CineFormSamplesDifferOnlyInTheirMetadata) {
     ExpectPlays(movie);
 }
 
-// The host hands over no frame whose flavour, size, rate or field order is not the export's:
-// those frames are decoded and encoded again.
+// The host hands over no frame whose codec, flavour, size, rate or field order is not the
+// export's: those frames are decoded and encoded again.
 TEST_F(SmartRenderTest, SourcesOfOtherSettingsAreEncodedAgain) {
     const std::string prores = Source("prores.mov", kProResPattern, 6, kProResHQ);
     const std::string animation = Source("animation.mov", kProResPattern, 6, "-pix_fmt argb -c:v qtrle -g 1");
@@ -149,7 +151,8 @@ TEST_F(SmartRenderTest, SourcesOfOtherSettingsAreEncodedAgain) {
         const char* settings;
     };
     for (const Case& c : {Case{prores, "-c apcn"}, Case{prores, "-c apch -s 336x240"}, Case{prores, "-c apch -r 30"},
-                          Case{prores, "-c apch --field-order upper"}, Case{animation, "-c 'rle ' --bit-depth 2"}}) {
+                          Case{prores, "-c apch --field-order upper"}, Case{prores, "-c CFHD"},
+                          Case{animation, "-c 'rle ' --bit-depth 2"}}) {
         SCOPED_TRACE(c.settings);
         const std::string& source = c.source;
         const char* settings = c.settings;
