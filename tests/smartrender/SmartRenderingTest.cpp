@@ -234,10 +234,12 @@ protected:
         expected = uint32_t(x.object->mDNxParamHelper.GetEncodedCompressionID(x.host.ExporterID(), 0,
                                                                                x.object->mExportParamSuite));
     }
-    // Makes every delivered sample `size` bytes that carry `compression` at bytes 40 to 43.
-    void Deliver(uint32_t compression, size_t size = 64) {
-        x.host.Export().editSegmentSample = [compression, size](std::vector<uint8_t>& sample) {
+    // Makes every delivered sample `size` bytes that carry `compression` at bytes 40 to 43 and
+    // the alpha flags at byte 7.
+    void Deliver(uint32_t compression, size_t size = 64, uint8_t alphaFlags = 0) {
+        x.host.Export().editSegmentSample = [compression, size, alphaFlags](std::vector<uint8_t>& sample) {
             sample.assign(size, 0);
+            sample[7] = alphaFlags;
             for (size_t i = 0; i < 4 && 40 + i < size; ++i) sample[40 + i] = uint8_t(compression >> (24 - 8 * i));
         };
     }
@@ -280,6 +282,24 @@ TEST_F(DnxCheckTest, SegmentsStayWhenTheirFrameHoldsTheCompression) {
                   c.kept ? qelmediatypes::PixelFormatName("@Vdh") : qelmediatypes::kPixelFormat_Invalid);
     }
     EXPECT_EQ(x.host.Export().FrameBuffers().Outstanding(), 0u) << "every checked frame is disposed";
+}
+
+// An export with alpha keeps the segments whose frames say they carry it.
+TEST_F(DnxCheckTest, AlphaExportsKeepOnlySegmentsWhoseFramesCarryAlpha) {
+    struct Case {
+        int32_t alphaType;
+        uint8_t flags;
+        size_t kept;
+    };
+    for (const Case& c : {Case{0, 0x00, 2}, Case{1, 0x00, 0}, Case{1, 0x04, 0}, Case{1, 0x01, 2}, Case{1, 0x05, 2}}) {
+        SCOPED_TRACE(testing::Message() << "alpha type " << c.alphaType << ", flags " << int(c.flags));
+        x.host.Params().SetInt(kDNxAlphaTypeParam, c.alphaType);
+        const uint32_t compression = uint32_t(
+            x.object->mDNxParamHelper.GetEncodedCompressionID(x.host.ExporterID(), 0, x.object->mExportParamSuite));
+        Deliver(compression, 64, c.flags);
+        x.object->mSegments.clear();
+        EXPECT_EQ(SegmentsAfterInit(), c.kept);
+    }
 }
 
 TEST_F(DnxCheckTest, AHostThatNeverAnswersIsWaitedForAFixedNumberOfTimeouts) {
