@@ -272,15 +272,33 @@ void Wrenfield::ValidateDnxSegments() {
     state->alphaMode = GetIntParam(exporterID, kDNxAlphaTypeParam) == 1 ? 1 : 0;
     const zpSegmentRenderRequest request = MakeSegmentRenderRequest();
 
+    // Frames that do not come within the time-outs leave their segments unvalidated; a wait to
+    // send more requests counts towards them as the wait for the last ones does.
+    static qelcore::debug::TraceSwitch sTimeoutTrace("Wrenfield", 5);
+    const std::chrono::milliseconds step(sValidationWaitStepMs.load());
+    const int32_t mostTimeouts = sValidationTimeouts.load();
+    int32_t timeouts = 0;
+    const auto timedOut = [&] {
+        TraceLine(sTimeoutTrace, "DNx validation timeout!");
+        return ++timeouts >= mostTimeouts;
+    };
+
     std::set<int64_t> asked;
     for (const auto& [start, segment] : mSegments) {
+        if (timeouts >= mostTimeouts) break;
         if (!asked.insert(segment.segmentID).second) continue;
         uint8_t canValidate = 0;
         if (!suite || !suite->CanValidateSegment || !suite->RequestSegmentFrame ||
             suite->CanValidateSegment(segment.segmentID, &canValidate) != kZpResultSuccess || canValidate == 0)
             continue;
-        while (state->outstanding.load(std::memory_order_acquire) > kMostOutstandingValidations)
+        auto stalledSince = std::chrono::steady_clock::now();
+        while (state->outstanding.load(std::memory_order_acquire) > kMostOutstandingValidations) {
             std::this_thread::sleep_for(kValidationThrottle);
+            if (std::chrono::steady_clock::now() - stalledSince < step) continue;
+            if (timedOut()) break;
+            stalledSince = std::chrono::steady_clock::now();
+        }
+        if (timeouts >= mostTimeouts) break;
         auto* context = new SegmentRequestContext{GetWeakID(), 0, 0, segment.segmentID, state};
         state->outstanding.fetch_add(1, std::memory_order_acq_rel);
         int64_t requestID = 0;
@@ -292,15 +310,10 @@ void Wrenfield::ValidateDnxSegments() {
         }
     }
 
-    // Frames that do not come within the time-outs leave their segments unvalidated.
-    static qelcore::debug::TraceSwitch sTimeoutTrace("Wrenfield", 5);
-    const int32_t step = int32_t(sValidationWaitStepMs.load());
-    for (int32_t timeouts = 0; state->outstanding.load(std::memory_order_acquire) > 0;) {
+    while (timeouts < mostTimeouts && state->outstanding.load(std::memory_order_acquire) > 0) {
         state->gate.Close();
         if (state->outstanding.load(std::memory_order_acquire) <= 0) break;
-        if (state->gate.Pass(step)) continue;
-        TraceLine(sTimeoutTrace, "DNx validation timeout!");
-        if (++timeouts >= sValidationTimeouts.load()) break;
+        if (!state->gate.Pass(int32_t(step.count()))) timedOut();
     }
     std::set<int64_t> valid;
     {

@@ -317,6 +317,26 @@ TEST_F(DnxCheckTest, AHostThatNeverAnswersIsWaitedForAFixedNumberOfTimeouts) {
     x.host.Export().AnswerHeldSegmentRequests(0);
 }
 
+// No more than 30 checks are left unanswered at once; a host that answers none of them is not
+// asked for the rest, and the wait for it still ends after the fixed number of time-outs.
+TEST_F(DnxCheckTest, AtMost30ChecksAreOutstandingAndAStalledHostIsWaitedForAFixedNumberOfTimeouts) {
+    Wrenfield::smartrendering::testing::SetDnxValidationWait(std::chrono::milliseconds(40), 3);
+    qelcore::debug::SetTraceLevel("Wrenfield", 5);
+    const auto dnx = Movie("-c:v dnxhd -profile:v dnxhr_lb -pix_fmt yuv422p", 1, "256x144");
+    x.host.Export().SetSourceMovies(std::vector(40, dnx));
+    x.Range(0, 40, 64);
+    x.host.Export().segmentDelivery = Delivery::NeverAnswer;
+    Deliver(expected);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(SegmentsAfterInit(), 0u);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    EXPECT_EQ(x.host.Export().SegmentFrameRequests().size(), 31u);
+    size_t timeouts = 0;
+    for (const auto& line : qelcore::testing::TraceLines()) timeouts += line.text == "DNx validation timeout!\r\n";
+    EXPECT_EQ(timeouts, 3u);
+    x.host.Export().AnswerHeldSegmentRequests(0);
+}
+
 TEST_F(SmartRenderingTest, ProRes4444SegmentsMustShareTheExportsAlpha) {
     const auto movie = Movie("-pix_fmt yuva444p10le -c:v prores_ks -profile:v 4");
     const uint32_t alpha = qelmediatypes::PixelFormatName("bgra"), none = qelmediatypes::PixelFormatName("vuyx");
