@@ -188,6 +188,39 @@ TEST_F(SmartRenderingTest, OnlySelector17RegistersItsColourSpace) {
     }
 }
 
+// A failed enumeration turns pass-through off; otherwise the trace tells whether any clip
+// passes through.
+TEST_F(SmartRenderingTest, TheOutcomeIsTraced) {
+    const auto movie = ProResHQ();
+    struct Case {
+        const char* code;
+        zpResult enumeration;
+        size_t segments;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"apch", -1, 0, "QuickTime smart rendering initialization error.\r\n"},
+        {"apch", 0, 1, "QuickTime smart rendering enabled for 1 clip(s).\r\n"},
+        {"apcn", 0, 0, "QuickTime smart rendering disabled.\r\n"},
+    };
+    qelcore::debug::SetTraceLevel("SmartRendering", 5);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.says);
+        Renew();
+        char code[5];
+        std::memcpy(code, c.code, 5);
+        Prepare(code, {movie});
+        x.host.Export().videoSegmentsResult = c.enumeration;
+        qelcore::testing::ClearTraceLines();
+        EXPECT_EQ(SegmentsAfterInit(), c.segments);
+        EXPECT_EQ(x.object->mSmartRenderTag == qelmediatypes::kPixelFormat_Invalid, c.segments == 0);
+        const auto lines = qelcore::testing::TraceLines();
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_EQ(lines[0].category, "SmartRendering");
+        EXPECT_EQ(lines[0].text, c.says);
+    }
+}
+
 TEST_F(SmartRenderingTest, CompressedFrameTags) {
     EXPECT_EQ(Wrenfield::SmartRenderTag(FourCC("CFHD"), 2), qelmediatypes::PixelFormatName("@CFY"));
     EXPECT_EQ(Wrenfield::SmartRenderTag(FourCC("CFHD"), 3), qelmediatypes::PixelFormatName("@CFH"));
