@@ -69,13 +69,15 @@ protected:
         for (const Sample& s : samples) hashes.push_back(s.hash);
         return hashes;
     }
-    // The movie reads in ffprobe and plays in ffmpeg and GStreamer.
-    static void ExpectPlays(const std::string& path) {
+    // The movie reads in ffprobe and plays in ffmpeg and GStreamer. GStreamer has no decoder
+    // for DNxHR's 'AVdh' (not even for ffmpeg's own movies): those it only demultiplexes.
+    static void ExpectPlays(const std::string& path, bool gstDecodes = true) {
         const scrivel_test::Probe probe = scrivel_test::ProbeMovie(path);
         EXPECT_EQ(scrivel_test::StreamValue(probe, 0, "codec_type"), "video");
         EXPECT_EQ(scrivel_test::DecodeErrors(path), "");
-        const auto gst = scrivel_test::RunCommand("gst-launch-1.0 -q filesrc location='" + path +
-                                                  "' ! qtdemux ! decodebin ! fakesink 2>&1");
+        const auto gst = scrivel_test::RunCommand(
+            "gst-launch-1.0 -q filesrc location='" + path + "' ! qtdemux name=d d.video_0 ! " +
+            (gstDecodes ? "decodebin ! " : "") + "fakesink 2>&1");
         EXPECT_EQ(gst.status, 0) << gst.out;
     }
     // The mean PSNR of frames [first, first + n) of `path` against the first n frames of `source`.
@@ -142,17 +144,20 @@ TEST_F(SmartRenderTest, CineFormSamplesDifferOnlyInTheirMetadata) {
 }
 
 // The host hands over no frame whose codec, flavour, size, rate or field order is not the
-// export's: those frames are decoded and encoded again.
+// export's: those frames are decoded and encoded again. So are DNx frames, which pass through
+// only where the machine has no DNx compressor of its own.
 TEST_F(SmartRenderTest, SourcesOfOtherSettingsAreEncodedAgain) {
     const std::string prores = Source("prores.mov", kProResPattern, 6, kProResHQ);
     const std::string animation = Source("animation.mov", kProResPattern, 6, "-pix_fmt argb -c:v qtrle -g 1");
+    const std::string dnx = Source("dnx.mov", kProResPattern, 6, "-pix_fmt yuv422p -c:v dnxhd -profile:v dnxhr_hq");
     struct Case {
         const std::string& source;
         const char* settings;
+        bool gstDecodes = true;
     };
     for (const Case& c : {Case{prores, "-c apcn"}, Case{prores, "-c apch -s 336x240"}, Case{prores, "-c apch -r 30"},
                           Case{prores, "-c apch --field-order upper"}, Case{prores, "-c CFHD"},
-                          Case{animation, "-c 'rle ' --bit-depth 2"}}) {
+                          Case{animation, "-c 'rle ' --bit-depth 2"}, Case{dnx, "-c AVdn", false}}) {
         SCOPED_TRACE(c.settings);
         const std::string& source = c.source;
         const char* settings = c.settings;
@@ -161,7 +166,7 @@ TEST_F(SmartRenderTest, SourcesOfOtherSettingsAreEncodedAgain) {
         const std::vector<std::string> written = Hashes(Samples(movie));
         ASSERT_EQ(written.size(), stored.size());
         for (size_t i = 0; i < written.size(); ++i) EXPECT_NE(written[i], stored[i]) << "frame " << i;
-        ExpectPlays(movie);
+        ExpectPlays(movie, c.gstDecodes);
     }
 }
 
