@@ -171,7 +171,9 @@ uint32_t SmartRenderTag(uint32_t code, int32_t bitDepthCode) {
 
 zpResult AddSmartRenderSegment(void* exporter, const SmartRenderSegment* segment) {
     if (!exporter || !segment) return kZpResultError;
-    static_cast<Wrenfield*>(exporter)->mSegments[segment->startFrame] = *segment;
+    // The host's record is packed and may lie at any address: its fields are read by value.
+    const int64_t startFrame = segment->startFrame;
+    static_cast<Wrenfield*>(exporter)->mSegments[startFrame] = *segment;
     return kZpResultSuccess;
 }
 
@@ -286,7 +288,7 @@ void Wrenfield::ValidateDnxSegments() {
     std::set<int64_t> asked;
     for (const auto& [start, segment] : mSegments) {
         if (timeouts >= mostTimeouts) break;
-        if (!asked.insert(segment.segmentID).second) continue;
+        if (!asked.insert(int64_t(segment.segmentID)).second) continue;
         uint8_t canValidate = 0;
         if (!suite || !suite->CanValidateSegment || !suite->RequestSegmentFrame ||
             suite->CanValidateSegment(segment.segmentID, &canValidate) != kZpResultSuccess || canValidate == 0)
@@ -335,13 +337,13 @@ void Wrenfield::ValidateProRes4444Segments() {
             format == qelmediatypes::kPixelFormat_Invalid)
             continue;
         if (qelmediatypes::HasAlphaClass(GV::SDKToBEPixelFormat(format).flags) == exportAlpha)
-            valid.insert(segment.segmentID);
+            valid.insert(int64_t(segment.segmentID));
     }
     RemoveInvalidSegments(valid);
 }
 
 void Wrenfield::RemoveInvalidSegments(const std::set<int64_t>& validIDs) {
-    std::erase_if(mSegments, [&](const auto& entry) { return !validIDs.contains(entry.second.segmentID); });
+    std::erase_if(mSegments, [&](const auto& entry) { return !validIDs.contains(int64_t(entry.second.segmentID)); });
 }
 
 int32_t Wrenfield::SmartRenderFrame(int32_t callerValue) {
