@@ -3,9 +3,12 @@
 #pragma once
 
 #include "sdk/ColorRecords.h"
+#include "sdk/SmartRenderingSuite.h"
 #include "sdk/ExportInfoSuite.h"
 #include "Renderer.h"
 #include "SequenceTimeline.h"
+#include "SourceMovie.h"
+#include "sdk/VideoSegmentRenderSuite.h"
 #include "sdk/SequenceRenderSuite.h"
 #include "sdk/ZpTypes.h"
 
@@ -55,8 +58,15 @@ struct AudioRenderer {
     bool released = false;
 };
 
+class SegmentWorkers;
+
 class ExportHost {
 public:
+    ExportHost();
+    ~ExportHost();
+    ExportHost(const ExportHost&) = delete;
+    ExportHost& operator=(const ExportHost&) = delete;
+
     // The output file the export request names.
     static constexpr uint32_t kFileReference = 7;
     // By default a file of this process's own in the temporary folder, so that hosts in
@@ -164,6 +174,58 @@ public:
     int64_t sequenceAudioEnd = -1;
     std::map<size_t, zpResult> audioRenderResults;
 
+    // The sequence made of source movies, one clip after another; empty: the test pattern.
+    // Each clip is a video segment (ids from 1) whose frames the renderers decode from it.
+    struct SourceClip {
+        std::shared_ptr<const SourceMovie> movie;
+        int64_t segmentID = 0;
+        int64_t startFrame = 0;  // in the sequence
+    };
+    void SetSourceMovies(const std::vector<std::shared_ptr<const SourceMovie>>& movies);
+    const std::vector<SourceClip>& SourceClips() const { return mSourceClips; }
+    int64_t SourceFrameCount() const;
+
+    // Smart rendering: whether the host offers the clips' stored frames to an export whose
+    // format they have (SegmentQualifies with the export's size and field order parameters).
+    bool smartRendering = false;
+    // Video Segment suite slots 0 and 1 answer this when it is not 0.
+    zpResult videoSegmentsResult = 0;
+    // How segment-frame requests are answered: on the host's segment threads, inside the
+    // request, or never (the requests are held until AnswerHeldSegmentRequests).
+    enum class SegmentDelivery { Threaded, Synchronous, NeverAnswer };
+    SegmentDelivery segmentDelivery = SegmentDelivery::Threaded;
+    // A negative value refuses every segment-frame request; the status each delivery reports.
+    zpResult segmentRequestResult = 0;
+    int32_t segmentFrameStatus = 0;
+    // Segment Render slot 10: whether a segment may be requested for a check (by id; absent: yes).
+    std::map<int64_t, bool> canValidate;
+    // Clip Render slot 2 by segment id; absent: an SDK format with alpha when the movie has it.
+    std::map<int64_t, uint32_t> clipPixelFormats;
+    // Changes the stored bytes a segment request delivers, when set.
+    std::function<void(std::vector<uint8_t>& sample)> editSegmentSample;
+    // Answers every held segment-frame request with `status` and no frame.
+    void AnswerHeldSegmentRequests(int32_t status);
+
+    struct SegmentRegistration {
+        int32_t slot = 0;
+        int32_t videoSegmentsID = 0;
+        int64_t frameDuration = 0;
+        uint32_t pixelFormat = 0;
+        bool withColorSpace = false;
+        std::array<uint8_t, 16> colorSpace{};  // as given to slots 3 and 4
+    };
+    struct SegmentFrameRequest {
+        int64_t segmentID = 0;
+        int64_t sourceTime = 0;
+        zpSegmentRenderRequest request{};
+    };
+    std::vector<SegmentRegistration> SegmentRegistrations() const;
+    std::vector<SegmentFrameRequest> SegmentFrameRequests() const;
+    // Video Segment suite calls: the slot of each acquisition, and the ids released.
+    std::vector<int32_t> VideoSegmentAcquisitions() const;
+    std::vector<int32_t> ReleasedVideoSegments() const;
+    size_t SegmentFramesDelivered() const;
+
     // What every slot of the Exporter Usage Reporting suite answers.
     zpResult usageReportResult = 0;
 
@@ -204,6 +266,14 @@ public:
     zpResult GetAudioTrackCount(uint32_t exporterID, int32_t* count);
     zpResult GetAudioTrackLayout(uint32_t exporterID, int32_t trackIndex, int32_t* channelCount, int32_t* labels);
     zpResult RenderAudio(uint32_t id, uint32_t sampleFrames, float* const* channelBuffers, int32_t clipAudio);
+    zpResult AcquireVideoSegments(int32_t slot, uint32_t timelineID, int32_t* videoSegmentsID);
+    zpResult ReleaseVideoSegments(int32_t videoSegmentsID);
+    zpResult RegisterSegments(int32_t slot, zpAddSmartRenderSegmentProc proc, void* exporter, int32_t videoSegmentsID,
+                              int64_t frameDuration, uint32_t pixelFormat, const uint8_t* colorSpace);
+    zpResult RequestSegmentFrame(int64_t segmentID, const zpSegmentRenderRequest* request, int64_t sourceTime,
+                                 zpSegmentRenderCompletionProc proc, void* context, int64_t* requestID);
+    zpResult CanValidateSegment(int64_t segmentID, uint8_t* canValidateSegment);
+    zpResult GetClipPixelFormat(int64_t segmentID, uint32_t* pixelFormat);
     zpResult ReportUsage(UsageReport report);
 
 private:
@@ -211,6 +281,16 @@ private:
     // The ledger outlives the renderers, whose threads hand out its buffers.
     FrameBufferLedger mFrameBuffers;
     std::map<uint32_t, std::unique_ptr<Renderer>> mRenderers;
+    std::vector<SourceClip> mSourceClips;
+    std::vector<SegmentRegistration> mSegmentRegistrations;
+    std::vector<SegmentFrameRequest> mSegmentFrameRequests;
+    std::vector<int32_t> mVideoSegmentAcquisitions;
+    std::vector<int32_t> mReleasedVideoSegments;
+    std::vector<std::pair<zpSegmentRenderCompletionProc, void*>> mHeldSegmentRequests;
+    int64_t mNextSegmentRequestID = 1;
+    size_t mSegmentFramesDelivered = 0;
+    // Its threads hand out the ledger's buffers, so it goes first.
+    std::unique_ptr<SegmentWorkers> mSegmentWorkers;
     std::map<void*, std::unique_ptr<uint8_t[]>> mBlocks;
     int32_t mBadDisposals = 0;
     std::vector<ShownMessage> mMessages;
@@ -227,6 +307,9 @@ private:
     std::vector<AudioRenderCall> mAudioRenderCalls;
     std::vector<UsageReport> mUsageReports;
 };
+
+// The segment suites' tables (Smart Rendering, Video Segment, Video Segment Render, Clip Render).
+const void* FindSegmentSuiteTable(const std::string& name, int32_t version);
 
 // The suite table this side of the host has for a name and version, or null.
 const void* FindExportSuiteTable(const std::string& name, int32_t version);

@@ -222,7 +222,8 @@ GV::IVideoFrameRef Renderer::MakeFrame(const Job& job) {
     RenderStats* stats = mScript.stats.get();
     const auto draw = [&](int32_t index) {
         const auto start = std::chrono::steady_clock::now();
-        GV::IVideoFrameRef frame = RenderPattern(index, job.format, job.width, job.height, job.aspect);
+        GV::IVideoFrameRef frame = mScript.source ? mScript.source(index, job.format, job.width, job.height, job.aspect)
+                                                  : RenderPattern(index, job.format, job.width, job.height, job.aspect);
         if (stats) {
             stats->renderNanoseconds.fetch_add(NanosecondsSince(start), std::memory_order_relaxed);
             stats->rendered.fetch_add(1, std::memory_order_relaxed);
@@ -277,7 +278,10 @@ void Renderer::Deliver(const Job& job) {
     if (auto r = mScript.deliveredRepeat.find(job.index); r != mScript.deliveredRepeat.end()) repeat = r->second;
 
     void* frameBuffer = nullptr;
-    if (status == 0 && !mScript.empty.count(job.index)) frameBuffer = mLedger.Issue(MakeFrame(job));
+    if (status == 0 && !mScript.empty.count(job.index)) {
+        const GV::IVideoFrameRef frame = MakeFrame(job);
+        if (frame) frameBuffer = mLedger.Issue(frame);
+    }
     SequenceRender_GetFrameReturnRec answer{job.context, status, repeat};
     if (proc)
         proc(0, context, job.frameTime, frameBuffer, &answer);

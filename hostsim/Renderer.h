@@ -11,6 +11,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -91,6 +92,11 @@ struct RenderScript {
     int32_t frameCache = 0;
     // Where the render and copy times go, when set.
     std::shared_ptr<RenderStats> stats;
+    // Renders frame `index` in place of the test pattern, when set (the sequence's source
+    // movies); an empty frame is delivered as no frame buffer.
+    std::function<GV::IVideoFrameRef(int32_t index, const qelmediatypes::PixelFormat& format, uint32_t width,
+                                     uint32_t height, const qelmediatypes::PixelAspectRatio& aspect)>
+        source;
 };
 
 // One accepted request as the host received it.

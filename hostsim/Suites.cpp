@@ -295,6 +295,7 @@ const void* FindSuiteTable(const std::string& name, int32_t version) {
     if (const void* table = FindAudioParamSuiteTable(name, version)) return table;
     if (const void* table = FindUsageReportingSuiteTable(name, version)) return table;
     if (const void* table = FindTimelineSuiteTable(name, version)) return table;
+    if (const void* table = FindSegmentSuiteTable(name, version)) return table;
     for (const SuiteEntry& e : sSuites)
         if (name == e.name && version == e.version) return e.table;
     return nullptr;

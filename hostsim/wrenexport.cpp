@@ -5,6 +5,7 @@
 #include "DialogPrint.h"
 #include "Host.h"
 #include "PluginModule.h"
+#include "SourceMovie.h"
 #include "ParamStore.h"
 #include "KMX/KMX.h"
 #include "qelcore/String.h"
@@ -87,6 +88,10 @@ struct Options {
     bool quiet = false;
     int32_t hostFrameCache = 0;
     bool hostStats = false;
+    std::vector<std::string> sourceMovies;
+    bool smartRender = false;
+    // Which of the video format's options the command line gave.
+    bool sizeGiven = false, rateGiven = false, fieldOrderGiven = false, durationGiven = false;
     std::string plugin = hostsim::PluginModule::DefaultPath();
 };
 
@@ -641,12 +646,34 @@ struct Settings {
     std::vector<hostsim::SequenceMarker> markers;
     std::vector<hostsim::SequenceCaption> captions;
     std::optional<SourceVR> sourceVR;
+    std::vector<std::shared_ptr<const hostsim::SourceMovie>> movies;  // the sequence's clips, in order
     fs::path output;
 };
 
+// "--source-movie FILE": the movies the sequence is made of, each read whole.
+std::vector<std::shared_ptr<const hostsim::SourceMovie>> ReadSourceMovies(const Options& o) {
+    std::vector<std::shared_ptr<const hostsim::SourceMovie>> movies;
+    for (const std::string& path : o.sourceMovies) {
+        if (!fs::is_regular_file(path)) throw UsageError{"--source-movie: there is no file '" + path + "'"};
+        std::string why;
+        auto movie = hostsim::SourceMovie::Open(path, why);
+        if (!movie) throw UsageError{"--source-movie: '" + path + "' " + why};
+        movies.push_back(std::move(movie));
+    }
+    if (o.smartRender && movies.empty())
+        throw UsageError{"--smart-render: only frames of --source-movie files pass through (give one)"};
+    if (!movies.empty() && o.durationGiven)
+        throw UsageError{"--duration: the sequence is as long as its --source-movie files (leave it out)"};
+    return movies;
+}
+
 Settings ReadSettings(const Options& o) {
     Settings s;
-    const auto size = ReadPair(o.size, 'x');
+    s.movies = ReadSourceMovies(o);
+    // Without options of their own, the video format is the first source movie's.
+    const hostsim::SegmentFormat* source = s.movies.empty() ? nullptr : &s.movies.front()->Format();
+    const auto size = source && !o.sizeGiven ? std::optional<Ratio>(Ratio{source->width, source->height})
+                                             : ReadPair(o.size, 'x');
     if (!size || size->num > 16384 || size->den > 16384)
         throw UsageError{"--size: bad frame size '" + o.size + "' (WxH, 1 to 16384 each, e.g. 1920x1080)"};
     s.width = size->num;
@@ -662,7 +689,9 @@ Settings ReadSettings(const Options& o) {
             s.params.push_back(std::move(assignment));
         }
     }
-    const auto rate = ReadFrameRate(rateText);
+    auto rate = ReadFrameRate(rateText);
+    if (source && !o.rateGiven && rateOption == "--rate")
+        rate = FrameRate{*Reduced(kTicksPerSecond, source->frameDuration), source->frameDuration};
     if (!rate)
         throw UsageError{rateOption + ": bad frame rate '" + rateText +
                          "' (N, N/D or a decimal such as 29.97, from 1/1000 to 1000 frames a second)"};
@@ -672,12 +701,18 @@ Settings ReadSettings(const Options& o) {
         throw UsageError{"--duration: bad duration (seconds above 0, at most 24 hours)"};
     s.frames =
         std::max<int64_t>(1, std::llround(o.seconds * double(rate->fps.num) / double(rate->fps.den)));
+    if (!s.movies.empty()) {
+        s.frames = 0;
+        for (const auto& movie : s.movies) s.frames += movie->FrameCount();
+    }
     s.endTime = s.frames * frameDuration;  // at most a day and a frame: no overflow
     const auto aspect = ReadPair(o.pixelAspect, ':');
     if (!aspect || aspect->num > INT32_MAX || aspect->den > INT32_MAX)
         throw UsageError{"--pixel-aspect: bad pixel aspect ratio '" + o.pixelAspect + "' (N:D, e.g. 1:1 or 10:11)"};
     s.aspect = *aspect;
-    if (o.fieldOrder == "upper") {
+    if (source && !o.fieldOrderGiven) {
+        s.fieldType = source->fieldType;
+    } else if (o.fieldOrder == "upper") {
         s.fieldType = 1;
     } else if (o.fieldOrder == "lower") {
         s.fieldType = 2;
@@ -852,14 +887,6 @@ void CheckDNxFormat(const hostsim::ParamStore& params, const Settings& s) {
                          " (choose another compression with --param CRVNVideoResolution)"};
 }
 
-// The compressed-frame format of a codec: '@' and its last three characters, in memory order.
-uint32_t CompressedFormatOf(uint32_t code) {
-    const uint8_t bytes[4] = {'@', uint8_t(code >> 16), uint8_t(code >> 8), uint8_t(code)};
-    uint32_t format = 0;
-    std::memcpy(&format, bytes, 4);
-    return format;
-}
-
 uint32_t MemoryOrderName(const std::string& name) {
     uint32_t format = 0;
     std::memcpy(&format, name.data(), 4);
@@ -885,7 +912,7 @@ hostsim::ExportHost::SourceCodecDescription ReadSource(const std::string& text, 
     const std::string code = text.substr(0, colon);
     if (code.size() < 3 || code.size() > 4) throw UsageError{"--source: bad '" + text + "' (" + form + ")"};
     const uint32_t c = CodeOf(code);
-    d.compressedFormats = {c == CodeOf("CFHD") ? MemoryOrderName("@CFH") : CompressedFormatOf(c)};
+    d.compressedFormats = {c == CodeOf("CFHD") ? MemoryOrderName("@CFH") : hostsim::CompressedFormatOf(c)};
     if (colon == std::string::npos) return d;
     // A DNx source's settings: its compression id, and whether it carries alpha.
     const std::string rest = text.substr(colon + 1);
@@ -937,6 +964,12 @@ int Export(hostsim::Host& host, const hostsim::PluginModule& plugin, const Optio
     request.timelineID = host.Export().timeline.timelineID;
     request.exportClosedCaptions = 1;
     host.Export().outputPath = qelcore::string::Std8ToUTF16String(output.string());
+    // The sequence's source movies, and whether the host hands their stored frames over.
+    if (!s.movies.empty()) {
+        host.Export().SetSourceMovies(s.movies);
+        host.Export().smartRendering = o.smartRender;
+        host.Export().exportInfo[kExportInfoSegmentListKind] = 1;
+    }
     // The progress line is for a terminal; the free space is watched for a write that fails.
     const bool drawProgress = !o.quiet && isatty(STDERR_FILENO) == 1;
     std::optional<uint64_t> leastFree = FreeBytes(output.parent_path());
@@ -1114,12 +1147,23 @@ int main(int argc, char** argv) {
                    "the host draws a loop of N distinct frames once per pixel format and serves copies (0: draw every frame)")
         ->check(CLI::Range(0, 100000))
         ->capture_default_str();
+    app.add_option("--source-movie", o.sourceMovies,
+                   "make the sequence of this movie's frames instead of the test pattern (repeatable: the movies "
+                   "follow one another); its size, rate and field order are the export's unless given, and its "
+                   "length the sequence's. Its video must be intra-only (ProRes, DNx, DV, CineForm, ...)");
+    app.add_flag("--smart-render", o.smartRender,
+                 "the host hands over the stored frames of each --source-movie whose codec, flavour, size, rate and "
+                 "field order the export's are, and the plug-in writes them as they are");
     app.add_flag("--host-stats", o.hostStats, "print the export's wall time, the host's render and copy time and the usage reports the host received");
     app.add_option("--plugin", o.plugin, "the plug-in module")->capture_default_str();
     try {
         app.parse(argc, argv);
         o.audioTracksGiven = audioTracks->count() > 0;
         o.codecGiven = codecOption->count() > 0;
+        o.sizeGiven = app.count("--size") > 0;
+        o.rateGiven = app.count("--rate") > 0;
+        o.fieldOrderGiven = app.count("--field-order") > 0;
+        o.durationGiven = app.count("--duration") > 0;
     } catch (const CLI::ParseError& e) {
         if (e.get_exit_code() == 0) return app.exit(e);
         std::fprintf(stderr, "wrenexport: %s (see --help)\n", e.what());

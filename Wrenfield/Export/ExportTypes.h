@@ -5,6 +5,7 @@
 #include "Quillet/VideoFrame.h"
 #include "qelcore/RefCounted.h"
 #include "qelmediatypes/PixelRatio.h"
+#include "sdk/SmartRenderingSuite.h"
 
 #include <cstdint>
 #include <memory>
@@ -88,10 +89,8 @@ struct CaptionEntry {
     GV::BinaryData bytes;  // as the host delivered them: byte pairs of field 1, then field 2
 };
 
-struct SmartRenderSegment {
-    int32_t startFrame = 0;
-    int32_t endFrame = 0;
-};
+// A source segment the host can deliver compressed, as it registered it.
+using SmartRenderSegment = ::SmartRenderSegment;
 
 // An encoder made once per export for Animation, DNxHD/DNxHR and ProRes output, used by every
 // render thread in turn under its codec's lock.

@@ -235,7 +235,8 @@ zpResult Wrenfield::WriteQueuedVideoFrames(QT::QTWriter& writer, uint64_t videoT
             }
         }
 
-        if (IsDVOutputCode(s.videoCodec)) {
+        // Bytes too few for one DIF sequence hold no header pack to set.
+        if (IsDVOutputCode(s.videoCodec) && size >= CDVFrame::kSequenceBytes) {
             const double ratio = s.pixelAspectDenominator != 0
                                      ? double(s.pixelAspectNumerator) / double(s.pixelAspectDenominator)
                                      : 1.0;

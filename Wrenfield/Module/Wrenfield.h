@@ -9,6 +9,7 @@
 #include "VideoCodecCatalogue.h"
 #include "ZpExporterModule.h"
 #include "sdk/LegacySuite.h"
+#include "sdk/VideoSegmentRenderSuite.h"
 #include "qelcore/Guid.h"
 #include "qelcore/Threads.h"
 #include "qelmediatypes/AudioChannelLayout.h"
@@ -20,6 +21,7 @@
 #include <memory>
 #include <mutex>
 #include <queue>
+#include <set>
 #include <vector>
 
 struct zpCaptioningSuite;
@@ -289,6 +291,14 @@ public:
     zpResult ReadSequenceMarkers();
     zpResult ReadClosedCaptions();
     zpResult InitSmartRendering();
+    // Keep only the segments whose compression (DNx) or pixel format and alpha (ProRes 4444)
+    // the host confirms.
+    void ValidateDnxSegments();
+    void ValidateProRes4444Segments();
+    // Drops every segment whose id is not in `validIDs`.
+    void RemoveInvalidSegments(const std::set<int64_t>& validIDs);
+    // What a frame of a pass-through segment is requested as.
+    zpSegmentRenderRequest MakeSegmentRenderRequest() const;
     int32_t GetSampleTypeCode();
     // The channel labels of every output track together; `count` comes in as the room in
     // `labels` and goes out as the number used.
@@ -317,7 +327,8 @@ public:
     std::map<int32_t, H26xFrameEntry> mH26xFrames;
     qelcore::threads::RecursiveMutex mFrameQueueLock;
     std::map<int32_t, std::queue<FrameQueueEntry>> mFrameQueue;
-    std::map<int32_t, SmartRenderSegment> mSegments;
+    // Pass-through segments by start frame.
+    std::map<int64_t, SmartRenderSegment> mSegments;
     uint32_t mSmartRenderTag = qelmediatypes::kPixelFormat_Invalid;  // 'badf': off
     int32_t mVideoSegmentsID = 0;
     qelcore::threads::Gate mRequestGate;

@@ -6,8 +6,6 @@
 
 namespace Wrenfield {
 
-void Wrenfield::ReleaseVideoSegments() {}
-
 // Steps of the H.26x and VR parameter helpers, built with those helpers.
 int32_t Wrenfield::H26xAddParams(uint32_t) { return 0; }
 int32_t Wrenfield::H26xPostProcessParams(uint32_t) { return 0; }
@@ -22,14 +20,10 @@ int32_t Wrenfield::H26xUpdateParamEnableStates(uint32_t) { return 0; }
 
 // Steps of the export run whose own parts come later: each does nothing and answers 0.
 uint32_t Wrenfield::SetUpH26xEncoder() { return 0; }
-zpResult Wrenfield::InitSmartRendering() { return kZpResultSuccess; }
 
 // The movie writer's steps whose own parts come later.
 void Wrenfield::AddH26xDecoderConfiguration(QT::QTImageDescription&) {}
 zpResult Wrenfield::FeedH26xEncoder() { return kZpResultSuccess; }
 void Wrenfield::FinishH26xEncoding() {}
-
-// Pass-through of source segments comes with smart rendering: the host renders every frame.
-int32_t Wrenfield::SmartRenderFrame(int32_t) { return int32_t(0x80000000u); }
 
 }  // namespace Wrenfield

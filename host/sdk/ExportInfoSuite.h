@@ -10,6 +10,9 @@
 inline constexpr char kExportInfoSuiteName[] = "Tavrel Export Info Suite";
 inline constexpr int32_t kExportInfoSuiteVersion = 1;
 
+// Query 20: the byte at offset 4 of the answer selects the segment suites' newer slots.
+inline constexpr int32_t kExportInfoSegmentListKind = 20;
+
 // Query 19, the source's timecode: the answer's pointer at byte 4 addresses this record, which
 // the host allocated; the plug-in frees it through the Memory Manager suite's slot 11.
 inline constexpr int32_t kExportInfoTimecodeSource = 19;

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -248,6 +249,31 @@ TEST_F(SampleWriterTest, PulldownRefusesSamplesThatAreNotWholeDVFrames) {
         Queue(0, 1, frame);
         EXPECT_EQ(object->WriteQueuedVideoFrames(*writer, track), 4);
         EXPECT_EQ(Finish().sizes.size(), 0u) << "nothing written";
+    }
+}
+
+// DV frames handed over as the host stores them get the export's display aspect in their header
+// packs; bytes too few to hold a DIF sequence are written as they came.
+TEST_F(SampleWriterTest, DVFramesTooShortForTheirHeaderAreWrittenUntouched) {
+    for (const uint32_t bytes : {1u, 3u, 11999u}) {
+        SCOPED_TRACE(bytes);
+        SetUp();
+        object->mSettings.videoCodec = FourCC("dvc ");
+        object->mEndFrame = 1;
+        GV::IVideoFrameRef frame;
+        ASSERT_EQ(QL::CreateCustomVideoFrame(frame, qelmediatypes::LookupPixelFormat(qelmediatypes::PixelFormatName("@vc ")),
+                                             720, 480, bytes, {1, 1}, {}),
+                  0);
+        QL::IVideoFrameMemoryAccess* memory = QL::GetMemoryAccess(frame);
+        ASSERT_TRUE(memory);
+        std::memset(memory->GetPixelAddress(), 0x61, bytes);
+        Queue(0, 1, frame);
+        EXPECT_EQ(object->WriteQueuedVideoFrames(*writer, track), 0);
+        const auto samples = Finish();
+        ASSERT_EQ(samples.sizes.size(), 1u);
+        EXPECT_EQ(samples.sizes[0], bytes);
+        const uint8_t* stored = memory->GetPixelAddress();
+        EXPECT_TRUE(std::all_of(stored, stored + bytes, [](uint8_t b) { return b == 0x61; }));
     }
 }
 

@@ -1,10 +1,11 @@
 // The plug-in's process-wide state, for the test binaries that link its code: the suite cache,
 // the codec catalogues, the colour-management flag, the copies of the host's lists and the
-// usage-reporting suite.
+// usage-reporting suite and the DNx check's waits.
 #include "support/ProcessState.h"
 
 #include "KMX/KMX.h"
 #include "ParamStates.h"
+#include "SmartRendering.h"
 #include "UsageReporting.h"
 #include "VideoCodecCatalogue.h"
 #include "ZpSuiteCache.h"
@@ -18,6 +19,7 @@ void ResetPluginState() {
     // As the library reads it when it loads; the host's flag is back as the process started.
     Wrenfield::sColorManagementSupported = KMX::IsAbleToSupportColorManagement();
     Wrenfield::testing::ResetHostListCaches();
+    Wrenfield::smartrendering::testing::Reset();
     Wrenfield::testing::ResetUsageReportingSuite();
 }
 
