@@ -3,6 +3,7 @@
 #pragma once
 
 #include "DNxParamHelper.h"
+#include "H26xParamHelper.h"
 #include "ExportTypes.h"
 #include "InstanceRecord.h"
 #include "ParamDefinitions.h"
@@ -147,15 +148,17 @@ public:
     int32_t DNxUpdateBitDepthForAlpha(uint32_t exporterID);
     // Whether the DNx table holds the compression id.
     bool DNxIsValidCompressionID(uint32_t compressionID) const;
-    // Steps of the H.26x and VR parameter helpers, built with those helpers: until then each
-    // does nothing and answers 0.
+    // An H.26x parameter helper on the object's suites for this call's exporter id.
+    std::unique_ptr<H26xParamHelper> MakeH26xParamHelper(uint32_t exporterID) const;
+    // Steps of the H.26x parameter helper (each answers 0) and of the VR parameter helper (built
+    // with that helper: until then each does nothing and answers 0).
     int32_t H26xAddParams(uint32_t exporterID);
     int32_t H26xPostProcessParams(uint32_t exporterID);
     int32_t H26xMatchSourceVideoParams(uint32_t exporterID, bool matchSource);
     int32_t H26xPostProcessBitrateParams(uint32_t exporterID);
     int32_t H26xSetParamsHidden(uint32_t exporterID, bool hidden);
     int32_t H26xOnValidateParamChanged(uint32_t exporterID, void* selectorRecord);
-    // Writes the H.264/HEVC bitrate summary into `out` (until the helper is built: nothing).
+    // Writes the H.264/HEVC bitrate summary into `out`.
     int32_t H26xGetBitrateSummary(uint32_t exporterID, std::u16string& out, bool includeMax);
     int32_t H26xSetBitrateEncodingList(uint32_t exporterID);
     int32_t H26xSetExportColorSpaceList(uint32_t exporterID);
