@@ -312,10 +312,9 @@ uint32_t ResolveCodec(const std::string& codec, const std::optional<hostsim::Sto
     if (codec.size() < 3 || codec.size() > 4)
         throw UsageError{"--codec: unknown codec '" + codec + "' (" + kCodecKinds + ", or a name of --list-codecs)"};
     const uint32_t code = CodeOf(codec);
-    // Codecs of the plug-in's family that it does not write yet.
-    for (const char* later : {"avc1", "hvc1"})
-        if (code == CodeOf(later))
-            throw UsageError{"--codec: '" + codec + "' is not available yet (choose another, e.g. apch)"};
+    // HEVC is of the plug-in's family but not in its codec list.
+    if (code == CodeOf("hvc1"))
+        throw UsageError{"--codec: '" + codec + "' is not available yet (choose another, e.g. apch or avc1)"};
     return code;
 }
 
