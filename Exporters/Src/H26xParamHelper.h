@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 struct zpExportInfoSuite;
 struct zpExporterUtilitySuite;
@@ -143,6 +144,8 @@ private:
     void SetDouble(const char* identifier, double value);
     void SetHidden(const char* identifier, bool hidden);
     void MoveToBasicGroup(const char* identifier);
+    // The entries of a value list in order (those the host answers).
+    std::vector<ParamValueField> ListFields(const char* identifier) const;
     uint32_t MatchSourceFlags() const;
     void StoreMatchSourceFlags(uint32_t flags);
     int32_t FieldType() const;

@@ -124,6 +124,9 @@ public:
     // The colour space ("BT.709", "BT.2020", "BT.2100 HLG" or "BT.2100 PQ") whose entry the
     // stored export colour space is in the list offered now; empty when it is in none.
     std::string StoredExportColorSpace(uint32_t exporterID) const;
+    // Stores the code that `meaning` (a colour-space name; empty: nothing) has in the H.26x or
+    // the ProRes list, BT.709 where that list lacks it.
+    void TranslateExportColorSpace(uint32_t exporterID, const std::string& meaning, bool h26xCodes);
     // 0, or 28 when a non-zero audio codec is not in the audio catalogue.
     int32_t UpdateAudioChannelOptions(uint32_t exporterID, uint32_t audioCodec, InstanceRecord& record);
     void UpdateAudioChannelConfiguration(uint32_t exporterID);

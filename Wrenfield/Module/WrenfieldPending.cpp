@@ -9,16 +9,6 @@ namespace Wrenfield {
 void Wrenfield::ReleaseVideoSegments() {}
 
 // Steps of the H.26x and VR parameter helpers, built with those helpers.
-int32_t Wrenfield::H26xAddParams(uint32_t) { return 0; }
-int32_t Wrenfield::H26xPostProcessParams(uint32_t) { return 0; }
-int32_t Wrenfield::H26xMatchSourceVideoParams(uint32_t, bool) { return 0; }
-int32_t Wrenfield::H26xPostProcessBitrateParams(uint32_t) { return 0; }
-int32_t Wrenfield::H26xSetParamsHidden(uint32_t, bool) { return 0; }
-int32_t Wrenfield::H26xOnValidateParamChanged(uint32_t, void*) { return 0; }
-int32_t Wrenfield::H26xGetBitrateSummary(uint32_t, std::u16string&, bool) { return 0; }
-int32_t Wrenfield::H26xSetBitrateEncodingList(uint32_t) { return 0; }
-int32_t Wrenfield::H26xSetExportColorSpaceList(uint32_t) { return 0; }
-int32_t Wrenfield::H26xUpdateParamEnableStates(uint32_t) { return 0; }
 int32_t Wrenfield::VRAddParams(uint32_t) { return 0; }
 int32_t Wrenfield::VRPostProcessParams(uint32_t) { return 0; }
 int32_t Wrenfield::VROnParamChanged(uint32_t, void*) { return 0; }

@@ -9,6 +9,8 @@
 #include "KMX/KMX.h"
 #include "Pallant/Testing.h"
 #include "Scrivel/Testing.h"
+#include "qelcore/Config.h"
+#include "qelcore/Locale.h"
 #include "qelcore/System.h"
 #include "qelcore/Testing.h"
 #include "qelcore/TraceRecorderTesting.h"
@@ -70,6 +72,8 @@ void ResetProcessState() {
     qelcore::testing::ClearTranslations();
     qelcore::utility::SetCPUCountOverride(0);
     qelcore::utility::SetTotalPhysicalMemoryOverride(0);
+    qelcore::Locale::ResetNative();
+    qelcore::config::SetApplicationName(u"Zephrin");
 
     KMX::SetApplicationType(s.applicationType);
     KMX::SetAbleToSupportColorManagement(s.colorManagement);
