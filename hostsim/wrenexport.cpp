@@ -318,10 +318,10 @@ uint32_t ResolveCodec(const std::string& codec, const std::optional<hostsim::Sto
     return code;
 }
 
-// "--param ID=VALUE": an integer, a decimal number, N:D (a ratio) or a four-character code.
-// Once the plug-in publishes parameters, an identifier it does not have is refused.
-void ApplyParam(hostsim::ParamStore& params, const std::vector<std::string>& published, const std::string& id,
-                const std::string& value) {
+// A --param value: an integer, a decimal number, N:D (a ratio) or a four-character code. Once
+// the plug-in publishes parameters, an identifier it does not have is refused.
+void SetParamValue(hostsim::ParamStore& params, const std::vector<std::string>& published, const std::string& id,
+                   const std::string& value) {
     const std::string assignment = id + "=" + value;
     if (!published.empty() && std::find(published.begin(), published.end(), id) == published.end())
         throw UsageError{"--param: the plug-in has no parameter '" + id + "'"};
@@ -355,6 +355,18 @@ void ApplyParam(hostsim::ParamStore& params, const std::vector<std::string>& pub
         return;
     }
     throw UsageError{"--param: bad value in '" + assignment + "' (a number, N:D or a four-character code)"};
+}
+
+// "--param ID=VALUE": a value for an optional parameter ticks its check box, as typing one into
+// the dialog's field does.
+void ApplyParam(hostsim::ParamStore& params, const std::vector<std::string>& published, const std::string& id,
+                const std::string& value) {
+    SetParamValue(params, published, id, value);
+    std::optional<hostsim::StoredParam> p = params.Find(id);
+    if (p && (p->flags & kParamFlagOptional) && p->record.optionalEnabled == 0) {
+        p->record.optionalEnabled = 1;
+        params.Set(id, p->record);
+    }
 }
 
 std::pair<std::string, std::string> SplitAssignment(const std::string& text, const char* option, const char* form) {
@@ -665,6 +677,30 @@ void StoreVideoFormat(hostsim::ParamStore& params, const Settings& s, Dialog* di
     changed("CRVNVideoAspect");
 }
 
+// Whether the dialog holds the frame size, rate and field order asked for.
+bool VideoFormatHolds(const hostsim::ParamStore& params, const Settings& s) {
+    const std::optional<hostsim::StoredParam> fps = params.Find("CRVNVideoFPS");
+    const bool rateHolds = !fps || (fps->type != kParamTypeInt64 && fps->type != kParamTypeTime) ||
+                           params.Value<int64_t>("CRVNVideoFPS") == s.rate.frameDuration;
+    return params.Value<int32_t>("CRVNVideoWidth") == s.width && params.Value<int32_t>("CRVNVideoHeight") == s.height &&
+           rateHolds && params.Value<int32_t>("CRVNVideoFieldType") == s.fieldType;
+}
+
+// An H.264 movie is written as asked or not at all: a frame size, rate or field order the
+// chosen profile and level do not take is refused.
+void CheckH264Format(const hostsim::ParamStore& params, const Settings& s) {
+    if (uint32_t(params.Value<int32_t>("CRVNVideoCodec")) != FourCC("avc1") || VideoFormatHolds(params, s)) return;
+    const int64_t duration = params.Value<int64_t>("CRVNVideoFPS");
+    char rate[32] = "";
+    if (duration > 0) std::snprintf(rate, sizeof rate, " at %.3f frames a second", double(kTicksPerSecond) / double(duration));
+    throw UsageError{"--size/--rate/--field-order: the H.264 settings hold the movie to " +
+                     std::to_string(params.Value<int32_t>("CRVNVideoWidth")) + "x" +
+                     std::to_string(params.Value<int32_t>("CRVNVideoHeight")) + rate + ", field type " +
+                     std::to_string(params.Value<int32_t>("CRVNVideoFieldType")) +
+                     ", not what was asked (H.264 takes an even width and height; a level limits the size and rate, "
+                     "--param CRVNVideoMPEGProfileLevel=100 for none)"};
+}
+
 // "--bit-depth": a value or a name of the bit-depth list published for the chosen codec.
 int32_t ResolveBitDepth(const hostsim::ParamStore& params, const std::string& text) {
     const std::optional<hostsim::StoredParam> list = params.Find("CRVNVideoBitDepth");
@@ -713,6 +749,9 @@ void ChangeSettings(hostsim::Host& host, Dialog& dialog, const Options& o, const
         ApplyParam(params, published, id, value);
         dialog.Changed(id);
     }
+    // An H.264 level chosen in the dialog brings its own frame size and rate: the user's own are
+    // entered again after it, as a user would.
+    if (!o.matchSource && codec == FourCC("avc1") && !VideoFormatHolds(params, s)) StoreVideoFormat(params, s, &dialog);
     host.Export().timeline.markers = s.markers;
     host.Export().timeline.captions = s.captions;
 }
@@ -937,7 +976,10 @@ int Run(const Options& o) {
                                        : "--codec " + FourCCText(codec) + ": " + why};
     ChangeSettings(host, dialog, o, s, codec, published);
     codec = uint32_t(params.Value<int32_t>("CRVNVideoCodec"));
-    if (!o.listParams && !o.summary) CheckDNxFormat(params, s);
+    if (!o.listParams && !o.summary) {
+        CheckDNxFormat(params, s);
+        CheckH264Format(params, s);
+    }
     if (o.listParams) hostsim::PrintDialog(params, stdout);
     if (o.summary) PrintSummary(*plugin, host);
     if (o.listParams || o.summary) return 0;

@@ -285,6 +285,8 @@ TEST_F(WrenexportTest, BadArgumentsExitTwoWithOneLineNamingThem) {
         {"--match-source --source apcn:1235", "--source"},
         {"--source apcn", "--match-source"},
         {"-c CFHD -s 720x486", "a multiple of 16"},
+        // H.264 is written at the size and rate asked or not at all.
+        {"-c avc1 -s 321x241", "hold the movie to 320x240 at 25.000 frames a second"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments);
@@ -295,14 +297,6 @@ TEST_F(WrenexportTest, BadArgumentsExitTwoWithOneLineNamingThem) {
         EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1) << r.out;
     }
     EXPECT_FALSE(std::filesystem::exists(path));
-    // Codecs not built yet read the same whichever it is.
-    std::string wording;
-    for (const char* code : {"avc1", "hvc1"}) {
-        std::string out = Run("-o '" + path + "' -d 0.2 -c " + code).out;
-        out.replace(out.find(code), 4, "CODE");
-        if (wording.empty()) wording = out;
-        EXPECT_EQ(out, wording);
-    }
 }
 
 // The file named is the file written, or the name is refused: never another file's name.
@@ -375,15 +369,9 @@ TEST_F(WrenexportTest, MarkersCaptionsAndAudioTracksReadBack) {
     EXPECT_EQ(captions, 1);
     EXPECT_EQ(scrivel_test::DecodeErrors(path), "");
 
-    const std::string srt = PathOf("captions.srt");
-    const auto extract = scrivel_test::RunCommand("ffmpeg -nostdin -v error -y -i '" + path + "' -map 0:s:0 '" + srt + "'");
-    ASSERT_EQ(extract.status, 0) << extract.out;
-    std::ifstream in(srt);
-    std::stringstream text;
-    text << in.rdbuf();
     // Each caption shown from its start to its end (both on frames at 24 fps), the second
     // replacing the first.
-    const std::string subtitles = text.str();
+    const std::string subtitles = scrivel_test::CaptionsAsSubRip(path);
     EXPECT_EQ(subtitles.rfind("1\n00:00:00,500 --> 00:00:01,500\n", 0), 0u) << subtitles;
     EXPECT_NE(subtitles.find("HELLO"), std::string::npos) << subtitles;
     EXPECT_NE(subtitles.find("\n2\n00:00:01,500 --> 00:00:02,500\n"), std::string::npos) << subtitles;

@@ -41,9 +41,10 @@ struct H264Export : ExportInProgress {
         for (auto q = it->second; !q.empty(); q.pop()) out.push_back(q.front());
         return out;
     }
-    // Parks the pattern of `index` for the encoder as the frame callback does.
-    void Park(int32_t index, int32_t repeat) {
-        void* buffer = MakeFrameBuffer(index, framestest::Name("uyv7"));
+    // Parks a frame buffer for the encoder as the frame callback does (the pattern of `index`
+    // in 'uyv7' when none is given).
+    void Park(int32_t index, int32_t repeat, void* buffer = nullptr, bool pattern = true) {
+        if (!buffer && pattern) buffer = MakeFrameBuffer(index, framestest::Name("uyv7"));
         ++object->mFramesInFlight;
         qelcore::threads::RecursiveMutexLock lock(object->mH26xFrameLock);
         object->mH26xFrames.try_emplace(index, Wrenfield::H26xFrameEntry{repeat, buffer});
@@ -328,11 +329,7 @@ TEST(H264Feed, AFrameWithoutPixelsIsNeverPushed) {
     H264Export e;
     ASSERT_EQ(e.object->SetUpH26xEncoder(), 0);
     e.Range(0, 10, 8);
-    ++e.object->mFramesInFlight;
-    {
-        qelcore::threads::RecursiveMutexLock lock(e.object->mH26xFrameLock);
-        e.object->mH26xFrames.try_emplace(0, Wrenfield::H26xFrameEntry{1, nullptr});
-    }
+    e.Park(0, 1, nullptr, false);
     EXPECT_EQ(e.object->FeedH26xEncoder(), Wrenfield::kResultFrameWithoutData);
     EXPECT_TRUE(e.encoder->pushes.empty());
     EXPECT_EQ(e.object->mFramesInFlight.load(), 0);
@@ -346,11 +343,7 @@ TEST(H264Feed, ABottomUpFormatIsPushedFromItsTopRowWithNegativeRowBytes) {
     void* buffer = e.MakeFrameBuffer(0, framestest::Name("bgra"));
     char* pixels = nullptr;
     e.object->mVixelSuite->GetPixels(buffer, 0, &pixels);
-    ++e.object->mFramesInFlight;
-    {
-        qelcore::threads::RecursiveMutexLock lock(e.object->mH26xFrameLock);
-        e.object->mH26xFrames.try_emplace(0, Wrenfield::H26xFrameEntry{1, buffer});
-    }
+    e.Park(0, 1, buffer);
     EXPECT_EQ(e.object->FeedH26xEncoder(), 0);
     ASSERT_EQ(e.encoder->pushes.size(), 1u);
     const int32_t rowBytes = 4 * e.object->mSettings.width;
