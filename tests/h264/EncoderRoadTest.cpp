@@ -11,6 +11,7 @@
 
 #include <cstring>
 #include <limits>
+#include <random>
 #include <vector>
 
 namespace {
@@ -169,6 +170,58 @@ TEST(H264Samples, StartCodesOfThreeAndFourBytesBecomeLengths) {
         EXPECT_EQ(Wrenfield::ConvertStartCodesToLengths(b.data(), c.in.size()), c.out.size());
         b.resize(size);
         EXPECT_EQ(b, c.out);
+    }
+}
+
+// Bytes with every 00 00 00 01 written as 00 00 01 until none is left.
+Bytes ThreeByteCodes(Bytes b) {
+    for (bool changed = true; changed;) {
+        changed = false;
+        for (size_t p = 0; p + 4 <= b.size(); ++p) {
+            if (b[p] == 0 && b[p + 1] == 0 && b[p + 2] == 0 && b[p + 3] == 1) {
+                b.erase(b.begin() + long(p));
+                changed = true;
+            }
+        }
+    }
+    return b;
+}
+
+// Arbitrary bytes rich in zeros: the lengths walk the sample to its last byte, no unit holds a
+// start code, and the units behind start codes again give the bytes that came in.
+TEST(H264Samples, AnyBytesConvertToUnitsThatGiveThemBack) {
+    std::mt19937 random(22);
+    const uint8_t alphabet[] = {0, 0, 0, 0, 1, 1, 3, 0x41, 0x65};
+    for (int round = 0; round < 20000; ++round) {
+        Bytes in(random() % 40);
+        for (uint8_t& b : in) b = alphabet[random() % sizeof alphabet];
+        SCOPED_TRACE(::testing::PrintToString(in));
+        Bytes b = in;
+        const size_t size = Wrenfield::LengthPrefixedSize(b.data(), b.size());
+        ASSERT_GE(size, in.size());
+        b.resize(size);
+        ASSERT_EQ(Wrenfield::ConvertStartCodesToLengths(b.data(), in.size()), size);
+
+        size_t first = 0;  // where the first start code was: the bytes before it stay
+        while (first + 3 <= in.size() && !(in[first] == 0 && in[first + 1] == 0 && in[first + 2] == 1)) ++first;
+        if (first + 3 > in.size()) {
+            EXPECT_EQ(b, in);
+            continue;
+        }
+        if (first > 0 && in[first - 1] == 0) --first;
+        Bytes rebuilt(in.begin(), in.begin() + long(first));
+        ASSERT_TRUE(std::equal(rebuilt.begin(), rebuilt.end(), b.begin()));
+        for (size_t p = first; p < b.size();) {
+            ASSERT_LE(p + 4, b.size());
+            const size_t n = (size_t(b[p]) << 24) | (size_t(b[p + 1]) << 16) | (size_t(b[p + 2]) << 8) | b[p + 3];
+            ASSERT_LE(n, b.size() - p - 4);
+            const Bytes unit(b.begin() + long(p + 4), b.begin() + long(p + 4 + n));
+            EXPECT_EQ(ThreeByteCodes(unit).size(), unit.size()) << "a start code left in a unit";
+            rebuilt.insert(rebuilt.end(), {0, 0, 1});
+            rebuilt.insert(rebuilt.end(), unit.begin(), unit.end());
+            p += 4 + n;
+        }
+        EXPECT_EQ(ThreeByteCodes(rebuilt), ThreeByteCodes(in));
     }
 }
 
