@@ -299,7 +299,8 @@ std::optional<int64_t> VideoFramesIn(const fs::path& path) {
 constexpr const char* kCodecKinds = "a four-character code such as apch, v210, 'dvc ' or 'rle '";
 
 // The codec's code: a four-character code, or the name of an entry of the plug-in's codec list.
-uint32_t ResolveCodec(const std::string& codec, const std::optional<hostsim::StoredParam>& list) {
+// `dialogOnly`: for the dialog and the summary, which H.264 has before it can be written.
+uint32_t ResolveCodec(const std::string& codec, const std::optional<hostsim::StoredParam>& list, bool dialogOnly) {
     if (list) {
         for (const auto& [value, name] : list->list) {
             if (qelcore::string::UTF16ToStd8String(name) == codec) {
@@ -314,7 +315,7 @@ uint32_t ResolveCodec(const std::string& codec, const std::optional<hostsim::Sto
     const uint32_t code = CodeOf(codec);
     // Codecs of the plug-in's family that it does not write yet.
     for (const char* later : {"avc1", "hvc1"})
-        if (code == CodeOf(later))
+        if (code == CodeOf(later) && !(dialogOnly && code == CodeOf("avc1")))
             throw UsageError{"--codec: '" + codec + "' is not available yet (choose another, e.g. apch)"};
     return code;
 }
@@ -335,6 +336,14 @@ void ApplyParam(hostsim::ParamStore& params, const std::vector<std::string>& pub
     }
     try {
         size_t used = 0;
+        // A floating-point parameter holds a double, also when its value is written as a whole number.
+        if (const auto stored = params.Find(id); stored && stored->type == kParamTypeFloat) {
+            const double d = std::stod(value, &used);
+            if (used == value.size()) {
+                params.SetDouble(id, d);
+                return;
+            }
+        }
         const long long n = std::stoll(value, &used);
         if (used == value.size()) {
             if (n >= INT32_MIN && n <= INT32_MAX) {
@@ -930,7 +939,7 @@ int Run(const Options& o) {
         return 0;
     }
 
-    uint32_t codec = o.matchSource ? uint32_t(params.Value<int32_t>("CRVNVideoCodec")) : ResolveCodec(o.codec, codecList);
+    uint32_t codec = o.matchSource ? uint32_t(params.Value<int32_t>("CRVNVideoCodec")) : ResolveCodec(o.codec, codecList, o.listParams || o.summary);
     // As the export dialog would, offer a codec only the sizes, rates and field orders it encodes.
     if (const std::string why = hostsim::CodecFormatProblem(codec, s.width, s.height, s.rate.frameDuration, s.fieldType);
         !why.empty())

@@ -67,7 +67,9 @@ H26xParamHelper::H26xParamHelper(uint32_t exporterID, uint32_t multiGroupIndex, 
       mMultiGroupIndex(multiGroupIndex),
       mKind(kind),
       mColorManagementSupported(colorManagementSupported),
-      mHWEncodingAllowed(hwEncodingAllowed) {}
+      mHWEncodingAllowed(hwEncodingAllowed) {
+    LoadSaved();
+}
 
 H26xParamHelper::~H26xParamHelper() = default;
 

@@ -4,8 +4,9 @@
 // the summary, the colour-information query and the encoder set-up ask of them.
 //
 // A short-lived helper built on the stack for one host call, used on that call's thread only.
-// Everything it changes is written to the host at once; the only state of its own is the last
-// frame size and duration that passed the level check in this call, and the colour codes.
+// Everything it changes is written to the host at once; the only state of its own is the colour
+// codes and the last frame size and duration that passed the level check, which it keeps per
+// exporter instance for the process.
 #pragma once
 
 #include "ParamSuiteHelper.h"
@@ -73,6 +74,11 @@ void FitFrameSizeToRange(int32_t& a, int32_t aMin, int32_t aMax, int32_t& b, int
 // The number as text in the user's locale; with `fixed`, with exactly `decimals` decimals.
 void FormatFixedNumber(std::u16string& out, double value, bool fixed, int decimals);
 
+namespace h26xparams::testing {
+// Forgets the last frame size and duration that passed the level check, for every instance.
+void ResetSavedSettings();
+}  // namespace h26xparams::testing
+
 class H26xParamHelper : public ParamSuiteHelper {
 public:
     H26xParamHelper(uint32_t exporterID, uint32_t multiGroupIndex, const zpExportParamSuite* paramSuite,
@@ -103,7 +109,8 @@ public:
     void SetH26xParamsHidden(bool hidden);
     void ApplyLevelConstraints(bool useValues);
     void ApplyLevelDefaults(bool apply);
-    // True when the change was refused (the warning shown, a raised value put back).
+    // True when the change was refused (the warning shown, a raised value put back to the last
+    // settings of this exporter instance that passed the check).
     bool ValidateDataRate(const char* changed);
     bool CurrentSettingsExceedLevel(int32_t width, int32_t height, int64_t duration);
     bool SettingsExceedLevel(int32_t width, int32_t height, int64_t duration, int32_t profile, int32_t level,
@@ -152,6 +159,7 @@ private:
     double FrameRate(int64_t duration) const;
     void ShowWarning(const std::u16string& caption, const std::u16string& text);
     void Trace(const std::string& text);
+    void LoadSaved();
 
     const zpExportInfoSuite* mExportInfoSuite;
     const zpExportStdParamSuite* mStdParamSuite;
@@ -165,6 +173,8 @@ private:
     bool mHWEncodingAllowed;
     bool mStreamCompatibility1 = true;
     bool mStreamCompatibility2 = true;
+    // The last settings that passed the level check; kept for the exporter instance from one
+    // helper to the next (0 = nothing saved), so that a refused change can be put back.
     int32_t mSavedWidth = 0;
     int32_t mSavedHeight = 0;
     int64_t mSavedDuration = 0;

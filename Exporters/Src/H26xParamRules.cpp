@@ -19,6 +19,8 @@
 #include <cstring>
 #include <limits>
 #include <locale>
+#include <map>
+#include <mutex>
 #include <sstream>
 #include <vector>
 
@@ -30,9 +32,6 @@ constexpr char kFPS[] = "CRVNVideoFPS";
 constexpr char kAspect[] = "CRVNVideoAspect";
 constexpr char kFieldType[] = "CRVNVideoFieldType";
 constexpr char kCodec[] = "CRVNVideoCodec";
-
-// Source data rate in kbps: a 64-bit value at byte 4 of the answer.
-constexpr int32_t kExportInfoSourceDataRate = 23;
 
 #define H26X "$$$/Tavrel/Exporters/H26xParamHelper/"
 constexpr char kExceedsDataLimitKey[] =
@@ -73,6 +72,16 @@ const char* const kEncodingRelevantParams[] = {
     kH26xRec2020Param,     kH26xHDRParam,   kExportColorSpaceParam,     kH26xMultiplexerParam, kFieldType,
     kAspect,               kBitrateEncodingParam,                       kH26xHDR10Param,
 };
+
+// The last settings that passed the level check, by exporter id: a helper lives for one host
+// call, and a change refused in a later call is put back to them.
+struct SavedSettings {
+    int32_t width = 0;
+    int32_t height = 0;
+    int64_t duration = 0;
+};
+std::mutex sSavedMutex;
+std::map<uint32_t, SavedSettings> sSaved;
 
 bool Same(const char* a, const char* b) { return a && b && ParamSuiteHelper::IsSameParamId(a, b); }
 
@@ -315,10 +324,30 @@ bool H26xParamHelper::ValidateDataRate(const char* changed) {
     return false;
 }
 
+namespace h26xparams::testing {
+void ResetSavedSettings() {
+    std::lock_guard lock(sSavedMutex);
+    sSaved.clear();
+}
+}  // namespace h26xparams::testing
+
+void H26xParamHelper::LoadSaved() {
+    std::lock_guard lock(sSavedMutex);
+    const auto it = sSaved.find(mExporterID);
+    if (it == sSaved.end()) return;
+    mSavedWidth = it->second.width;
+    mSavedHeight = it->second.height;
+    mSavedDuration = it->second.duration;
+}
+
 void H26xParamHelper::SavePrevious() {
     mSavedWidth = GetInt(kWidth);
     mSavedHeight = GetInt(kHeight);
     mSavedDuration = GetInt64(kFPS);
+    {
+        std::lock_guard lock(sSavedMutex);
+        sSaved[mExporterID] = {mSavedWidth, mSavedHeight, mSavedDuration};
+    }
     Trace("SavePrevious, w= " + Text(mSavedWidth) + ", h= " + Text(mSavedHeight) +
           ", fps = " + Text(FrameRate(mSavedDuration)));
 }

@@ -2,6 +2,7 @@
 // the codec catalogues, the colour-management flag and the copies of the host's lists.
 #include "support/ProcessState.h"
 
+#include "H26xParamHelper.h"
 #include "KMX/KMX.h"
 #include "ParamStates.h"
 #include "VideoCodecCatalogue.h"
@@ -16,6 +17,7 @@ void ResetPluginState() {
     // As the library reads it when it loads; the host's flag is back as the process started.
     Wrenfield::sColorManagementSupported = KMX::IsAbleToSupportColorManagement();
     Wrenfield::testing::ResetHostListCaches();
+    h26xparams::testing::ResetSavedSettings();
 }
 
 const bool sAdded = testsupport::AddStateReset(ResetPluginState);
