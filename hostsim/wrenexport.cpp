@@ -299,8 +299,7 @@ std::optional<int64_t> VideoFramesIn(const fs::path& path) {
 constexpr const char* kCodecKinds = "a four-character code such as apch, v210, 'dvc ' or 'rle '";
 
 // The codec's code: a four-character code, or the name of an entry of the plug-in's codec list.
-// `dialogOnly`: for the dialog and the summary, which H.264 has before it can be written.
-uint32_t ResolveCodec(const std::string& codec, const std::optional<hostsim::StoredParam>& list, bool dialogOnly) {
+uint32_t ResolveCodec(const std::string& codec, const std::optional<hostsim::StoredParam>& list) {
     if (list) {
         for (const auto& [value, name] : list->list) {
             if (qelcore::string::UTF16ToStd8String(name) == codec) {
@@ -313,10 +312,9 @@ uint32_t ResolveCodec(const std::string& codec, const std::optional<hostsim::Sto
     if (codec.size() < 3 || codec.size() > 4)
         throw UsageError{"--codec: unknown codec '" + codec + "' (" + kCodecKinds + ", or a name of --list-codecs)"};
     const uint32_t code = CodeOf(codec);
-    // Codecs of the plug-in's family that it does not write yet.
-    for (const char* later : {"avc1", "hvc1"})
-        if (code == CodeOf(later) && !(dialogOnly && code == CodeOf("avc1")))
-            throw UsageError{"--codec: '" + codec + "' is not available yet (choose another, e.g. apch)"};
+    // HEVC is of the plug-in's family but not in its codec list.
+    if (code == CodeOf("hvc1"))
+        throw UsageError{"--codec: '" + codec + "' is not available yet (choose another, e.g. apch or avc1)"};
     return code;
 }
 
@@ -939,7 +937,7 @@ int Run(const Options& o) {
         return 0;
     }
 
-    uint32_t codec = o.matchSource ? uint32_t(params.Value<int32_t>("CRVNVideoCodec")) : ResolveCodec(o.codec, codecList, o.listParams || o.summary);
+    uint32_t codec = o.matchSource ? uint32_t(params.Value<int32_t>("CRVNVideoCodec")) : ResolveCodec(o.codec, codecList);
     // As the export dialog would, offer a codec only the sizes, rates and field orders it encodes.
     if (const std::string why = hostsim::CodecFormatProblem(codec, s.width, s.height, s.rate.frameDuration, s.fieldType);
         !why.empty())

@@ -220,6 +220,14 @@ public:
     static void SetCleanAperture(const ExportSettings& settings, QT::QTImageDescription& description);
     // The H.26x encoder's decoder configuration, when it has one.
     void AddH26xDecoderConfiguration(QT::QTImageDescription& description);
+    // The H.26x encoder's callback; `stream->context` is the exporter object. Always 0.
+    static int32_t H26xEncoderEventCallback(Pallant::H26xOutputStream* stream, void* encoder, uint32_t event,
+                                            const void* eventData);
+    // One encoded sample read from the stream (or the end of the stream), filed by picture.
+    void OnEncodedSample(Pallant::H26xOutputStream* stream, uint64_t timeStamp, uint16_t pictureType,
+                         bool endOfStream);
+    // Moves the collected samples of one picture into the frame queue.
+    void ReleasePendingEncodedSample();
     zpResult AddAudioTrack(const AudioChannelLayout& layout, bool monoDiscrete, int32_t outputTrackIndex,
                            QT::QTWriter& writer, uint64_t chunkSize, std::vector<uint64_t>& audioTracks,
                            uint32_t& largestChunkBytes);
@@ -279,7 +287,9 @@ public:
     bool DVFramesFitOutput() const;
     // The delivered frame in the H.26x encoder's input format; empty on failure.
     GV::IVideoFrameRef PrepareH26xFrame(const GV::IVideoFrameRef& frame);
-    uint32_t SetUpH26xEncoder();  // the host pixel format the encoder takes its frames in
+    // Makes, configures and starts the export's H.264 encoder: 0, or the failure that ends the
+    // export (no frames may be requested then).
+    zpResult SetUpH26xEncoder();
     zpResult WriteVRMetadata(zpResult result);
     void ReportVideoUsage();
     void ReportAudioUsage();
@@ -291,7 +301,8 @@ public:
     // `labels` and goes out as the number used.
     void GetAudioChannelLabels(int32_t* labels, int32_t& count);
 
-    std::deque<EncodedSampleEntry> mEncodedSampleQueue;
+    // The encoded samples of the picture being collected (encoder thread only).
+    std::deque<FrameQueueEntry> mEncodedSampleQueue;
     uint32_t mExporterID = 0;
     std::vector<VideoCodecItem> mVideoCodecCatalogue;
     std::vector<AudioCodecItem> mAudioCodecCatalogue;
@@ -304,7 +315,7 @@ public:
     uint16_t mColorPrimaries = 2;
     uint16_t mTransferCharacteristics = 2;
     uint16_t mMatrixCoefficients = 2;
-    std::shared_ptr<Pallant::H26xCodec> mH26xEncoder;
+    std::shared_ptr<Pallant::H264Codec> mH26xEncoder;
     qelmediatypes::PixelFormatPair mRenderPixelFormat = qelmediatypes::kPixelFormatPair_Invalid;
     std::vector<uint32_t> mRequestedPixelFormats;
     std::atomic<uint8_t> mStop{0};
@@ -328,10 +339,9 @@ public:
     int32_t mRequestLimit = 0;
     int32_t mNextFrameToRequest = 0;
     int32_t mNextFrameToWrite = 0;
-    int32_t mH26xFramesFed = 0;
-    int32_t mH26xSamplesReceived = 0;
-    int32_t mH26xSamplesWritten = 0;
-    int64_t mH26xLastTimestamp = -1;
+    int32_t mH26xFramesFed = 0;        // frames pushed to the encoder, repeats counted
+    int32_t mH26xSamplesReleased = 0;  // picture groups moved to the frame queue
+    int64_t mH26xLastPictureNumber = -1;
     std::once_flag mH26xFinishGuard;
     DNxParamHelper mDNxParamHelper{2};
     // The export's Animation, DNx or ProRes compressor, made by the first frame that needs it

@@ -15,16 +15,12 @@ int32_t Wrenfield::VROnParamChanged(uint32_t, void*) { return 0; }
 int32_t Wrenfield::VRSetParamHidden(uint32_t, bool) { return 0; }
 
 // Steps of the export run whose own parts come later: each does nothing and answers 0.
-uint32_t Wrenfield::SetUpH26xEncoder() { return 0; }
 zpResult Wrenfield::WriteVRMetadata(zpResult) { return kZpResultSuccess; }
 void Wrenfield::ReportVideoUsage() {}
 void Wrenfield::ReportAudioUsage() {}
 zpResult Wrenfield::InitSmartRendering() { return kZpResultSuccess; }
 
 // The movie writer's steps whose own parts come later.
-void Wrenfield::AddH26xDecoderConfiguration(QT::QTImageDescription&) {}
-zpResult Wrenfield::FeedH26xEncoder() { return kZpResultSuccess; }
-void Wrenfield::FinishH26xEncoding() {}
 
 // Pass-through of source segments comes with smart rendering: the host renders every frame.
 int32_t Wrenfield::SmartRenderFrame(int32_t) { return int32_t(0x80000000u); }

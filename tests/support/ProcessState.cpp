@@ -81,6 +81,8 @@ void ResetProcessState() {
     Pallant::testing::ClearAvailabilityOverrides();
     Pallant::testing::SetCompressorFactory({});
     Pallant::testing::SetCompressionBandLines(0);
+    Pallant::testing::SetVideoSettingsChangeTest({});
+    Pallant::testing::SetH264CodecFactory({});
 
     QT::testing::ClearFaults();
 
