@@ -114,12 +114,14 @@ public:
     //  frames when set, else the encoder's own choice); audioEncoder (unused); multiplexer and
     //  streamCompatibility (four-character codes, unused); reserved22; four texts (unused);
     //  reserved27; bPictures (pictures may be encoded with B-pictures; not in Baseline);
-    //  hardware (must be false); rec2020 (BT.2020 primaries); hdrTransfer (an HDR transfer
-    //  function); colorCodes (ITU-T H.273
-    //  primaries, transfer and matrix, written in the VUI); colorManagement; sourceStartFrame;
-    //  reserved35; start, end (the export range; unused); frameBufferCreator (unused);
+    //  hardware (asks for a hardware encoder; without one the software encoder encodes);
+    //  rec2020 (BT.2020 primaries); hdrTransfer (an HDR transfer function); colorCodes (ITU-T
+    //  H.273 primaries, transfer and matrix, written in the VUI; a matrix of 5 or 6 takes
+    //  Rec. 601 input); colorManagement; sourceStartFrame; reserved35; start, end (the export
+    //  range; unused); frameBufferCreator (unused);
     //  frameRate again; burnInType (0); reserved41.
-    // Returns kH26xOK or a negative H26xResult. The decoder configuration is ready after it.
+    // Sizes must be even (interlaced: heights a multiple of 4). Returns kH26xOK or a negative
+    // H26xResult. The decoder configuration is ready after it.
     virtual int32_t Init(bool hasVideo, bool audioOnly, const qelmediatypes::FrameRate& frameRate, int32_t width,
                          int32_t height, const qelmediatypes::PixelAspectRatio& pixelAspect, int32_t fieldType,
                          int32_t tvStandard, int32_t profile, int32_t level, int32_t reserved11, bool hdr10,

@@ -7,6 +7,7 @@
 
 extern "C" {
 #include <libavcodec/avcodec.h>
+#include <libavutil/log.h>
 #include <libavutil/mathematics.h>
 #include <libavutil/opt.h>
 }
@@ -14,6 +15,7 @@ extern "C" {
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -56,6 +58,21 @@ std::vector<Unit> SplitAnnexB(const uint8_t* data, size_t size) {
 
 uint8_t UnitType(const Unit& u) { return u.data[0] & 0x1f; }
 
+// The encoder's own reports (its settings, its statistics) are left out of the process's log;
+// its errors and every other message pass to the log as before.
+void QuietEncoderLog() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        av_log_set_callback([](void* object, int level, const char* format, va_list arguments) {
+            if (level > AV_LOG_ERROR && object) {
+                const AVClass* c = *static_cast<const AVClass* const*>(object);
+                if (c && c->item_name && std::strcmp(c->item_name(object), "libx264") == 0) return;
+            }
+            av_log_default_callback(object, level, format, arguments);
+        });
+    });
+}
+
 class X264Encoder final : public H264Codec {
 public:
     X264Encoder() {
@@ -82,18 +99,19 @@ public:
                  int32_t bitrateEncoding, double targetMbps, double maxMbps, bool keyframeIntervalSet,
                  int32_t keyframeInterval, const std::shared_ptr<H26xAudioEncoder>&, int32_t, int32_t, int32_t,
                  const std::u16string&, const std::u16string&, const std::u16string&, const std::u16string&, int32_t,
-                 bool bPictures, bool hardware, bool, bool, const zpSEIColorCodesRec& colorCodes, bool, int64_t,
+                 bool bPictures, bool, bool, bool, const zpSEIColorCodesRec& colorCodes, bool, int64_t,
                  uint64_t, const qelmediatypes::TickTime&, const qelmediatypes::TickTime&,
                  const H26xFrameBufferCreatorSuite*, qelmediatypes::FrameRate, int32_t, bool) override {
         if (mContext || mFinished) return kH26xErrInvalidArgument;
         mInputPixelFormat = kH26xNoInputPixelFormat;
         const int64_t ticks = frameRate.TicksPerFrame();
         const bool interlaced = fieldType == 1 || fieldType == 2;
-        if (!hasVideo || audioOnly || hardware || ticks <= 0 || ticks == INT64_MAX || width <= 0 || height <= 0 ||
+        if (!hasVideo || audioOnly || ticks <= 0 || ticks == INT64_MAX || width <= 0 || height <= 0 ||
             width % 2 != 0 || height % (interlaced ? 4 : 2) != 0 || profile < 0 || profile > 4 || targetMbps <= 0)
             return kH26xErrInvalidArgument;
         const AVCodec* codec = avcodec_find_encoder_by_name("libx264");
         if (!codec) return kH26xErrUnavailable;
+        QuietEncoderLog();
 
         const bool tenBit = profile == 4;
         const bool rec601 = colorCodes.matrixCoefficients == 5 || colorCodes.matrixCoefficients == 6;
