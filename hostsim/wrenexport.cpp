@@ -718,8 +718,16 @@ void ChangeSettings(hostsim::Host& host, Dialog& dialog, const Options& o, const
         dialog.Changed("CRVNAudioSampleType");
     }
     for (const auto& [id, value] : s.params) {
+        const size_t shown = host.Export().Messages().size();
         ApplyParam(params, published, id, value);
         dialog.Changed(id);
+        // What the plug-in showed the user about this change (a refused value is put back).
+        const std::vector<hostsim::ShownMessage> messages = host.Export().Messages();
+        for (size_t i = shown; i < messages.size(); ++i) {
+            std::string text = qelcore::string::UTF16ToStd8String(messages[i].text);
+            std::replace(text.begin(), text.end(), '\n', ' ');
+            std::fprintf(stderr, "wrenexport: warning: --param %s=%s: %s\n", id.c_str(), value.c_str(), text.c_str());
+        }
     }
     host.Export().timeline.markers = s.markers;
     host.Export().timeline.captions = s.captions;

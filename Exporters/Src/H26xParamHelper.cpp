@@ -67,9 +67,7 @@ H26xParamHelper::H26xParamHelper(uint32_t exporterID, uint32_t multiGroupIndex, 
       mMultiGroupIndex(multiGroupIndex),
       mKind(kind),
       mColorManagementSupported(colorManagementSupported),
-      mHWEncodingAllowed(hwEncodingAllowed) {
-    LoadSaved();
-}
+      mHWEncodingAllowed(hwEncodingAllowed) {}
 
 H26xParamHelper::~H26xParamHelper() = default;
 

@@ -5,10 +5,11 @@
 //
 // A short-lived helper built on the stack for one host call, used on that call's thread only.
 // Everything it changes is written to the host at once; the only state of its own is the colour
-// codes and the last frame size and duration that passed the level check, which it keeps per
-// exporter instance for the process.
+// codes and the last frame size and duration that passed the level check, which the caller can
+// keep for the exporter instance (UseSavedSettings).
 #pragma once
 
+#include "H26xSavedSettings.h"
 #include "ParamSuiteHelper.h"
 
 #include "sdk/ColorRecords.h"
@@ -74,11 +75,6 @@ void FitFrameSizeToRange(int32_t& a, int32_t aMin, int32_t aMax, int32_t& b, int
 // The number as text in the user's locale; with `fixed`, with exactly `decimals` decimals.
 void FormatFixedNumber(std::u16string& out, double value, bool fixed, int decimals);
 
-namespace h26xparams::testing {
-// Forgets the last frame size and duration that passed the level check, for every instance.
-void ResetSavedSettings();
-}  // namespace h26xparams::testing
-
 class H26xParamHelper : public ParamSuiteHelper {
 public:
     H26xParamHelper(uint32_t exporterID, uint32_t multiGroupIndex, const zpExportParamSuite* paramSuite,
@@ -87,6 +83,11 @@ public:
                     const zpMemoryManagerSuite* memorySuite, uint32_t kind, bool colorManagementSupported,
                     bool hwEncodingAllowed);
     ~H26xParamHelper() override;
+
+    // Starts from the saved settings of `saved` and writes every later save there, so that a
+    // change refused in a later host call of the instance is put back; without it they last
+    // as long as the helper.
+    void UseSavedSettings(H26xSavedSettings* saved);
 
     // The parameter set (selectors 3 and 4).
     int32_t AddParams();
@@ -159,7 +160,6 @@ private:
     double FrameRate(int64_t duration) const;
     void ShowWarning(const std::u16string& caption, const std::u16string& text);
     void Trace(const std::string& text);
-    void LoadSaved();
 
     const zpExportInfoSuite* mExportInfoSuite;
     const zpExportStdParamSuite* mStdParamSuite;
@@ -173,9 +173,8 @@ private:
     bool mHWEncodingAllowed;
     bool mStreamCompatibility1 = true;
     bool mStreamCompatibility2 = true;
-    // The last settings that passed the level check; kept for the exporter instance from one
-    // helper to the next (0 = nothing saved), so that a refused change can be put back.
-    int32_t mSavedWidth = 0;
-    int32_t mSavedHeight = 0;
-    int64_t mSavedDuration = 0;
+    // The last settings that passed the level check (0 = nothing saved), and the instance's
+    // copy they are also written to.
+    H26xSavedSettings mSaved;
+    H26xSavedSettings* mInstanceSaved = nullptr;
 };

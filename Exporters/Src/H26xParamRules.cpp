@@ -19,8 +19,6 @@
 #include <cstring>
 #include <limits>
 #include <locale>
-#include <map>
-#include <mutex>
 #include <sstream>
 #include <vector>
 
@@ -72,16 +70,6 @@ const char* const kEncodingRelevantParams[] = {
     kH26xRec2020Param,     kH26xHDRParam,   kExportColorSpaceParam,     kH26xMultiplexerParam, kFieldType,
     kAspect,               kBitrateEncodingParam,                       kH26xHDR10Param,
 };
-
-// The last settings that passed the level check, by exporter id: a helper lives for one host
-// call, and a change refused in a later call is put back to them.
-struct SavedSettings {
-    int32_t width = 0;
-    int32_t height = 0;
-    int64_t duration = 0;
-};
-std::mutex sSavedMutex;
-std::map<uint32_t, SavedSettings> sSaved;
 
 bool Same(const char* a, const char* b) { return a && b && ParamSuiteHelper::IsSameParamId(a, b); }
 
@@ -324,49 +312,33 @@ bool H26xParamHelper::ValidateDataRate(const char* changed) {
     return false;
 }
 
-namespace h26xparams::testing {
-void ResetSavedSettings() {
-    std::lock_guard lock(sSavedMutex);
-    sSaved.clear();
-}
-}  // namespace h26xparams::testing
-
-void H26xParamHelper::LoadSaved() {
-    std::lock_guard lock(sSavedMutex);
-    const auto it = sSaved.find(mExporterID);
-    if (it == sSaved.end()) return;
-    mSavedWidth = it->second.width;
-    mSavedHeight = it->second.height;
-    mSavedDuration = it->second.duration;
+void H26xParamHelper::UseSavedSettings(H26xSavedSettings* saved) {
+    mInstanceSaved = saved;
+    if (saved) mSaved = *saved;
 }
 
 void H26xParamHelper::SavePrevious() {
-    mSavedWidth = GetInt(kWidth);
-    mSavedHeight = GetInt(kHeight);
-    mSavedDuration = GetInt64(kFPS);
-    {
-        std::lock_guard lock(sSavedMutex);
-        sSaved[mExporterID] = {mSavedWidth, mSavedHeight, mSavedDuration};
-    }
-    Trace("SavePrevious, w= " + Text(mSavedWidth) + ", h= " + Text(mSavedHeight) +
-          ", fps = " + Text(FrameRate(mSavedDuration)));
+    mSaved = {GetInt(kWidth), GetInt(kHeight), GetInt64(kFPS)};
+    if (mInstanceSaved) *mInstanceSaved = mSaved;
+    Trace("SavePrevious, w= " + Text(mSaved.width) + ", h= " + Text(mSaved.height) +
+          ", fps = " + Text(FrameRate(mSaved.duration)));
 }
 
 void H26xParamHelper::RestorePreviousValue(const char* changed) {
     if (Same(changed, kFPS)) {
-        if (mSavedDuration != 0 && mSavedDuration > GetInt64(kFPS)) {
-            SetInt64ParamValue(kFPS, mSavedDuration, 0);
-            Trace(std::string("RestorePreviousValue ") + changed + " to " + Text(mSavedDuration));
+        if (mSaved.duration != 0 && mSaved.duration > GetInt64(kFPS)) {
+            SetInt64ParamValue(kFPS, mSaved.duration, 0);
+            Trace(std::string("RestorePreviousValue ") + changed + " to " + Text(mSaved.duration));
         }
     } else if (Same(changed, kWidth)) {
-        if (mSavedWidth != 0 && GetInt(kWidth) > mSavedWidth) {
-            SetIntParamValue(kWidth, mSavedWidth, 0);
-            Trace(std::string("RestorePreviousValue ") + changed + " to " + Text(mSavedWidth));
+        if (mSaved.width != 0 && GetInt(kWidth) > mSaved.width) {
+            SetIntParamValue(kWidth, mSaved.width, 0);
+            Trace(std::string("RestorePreviousValue ") + changed + " to " + Text(mSaved.width));
         }
     } else if (Same(changed, kHeight)) {
-        if (mSavedHeight != 0 && GetInt(kHeight) > mSavedHeight) {
-            SetIntParamValue(kHeight, mSavedHeight, 0);
-            Trace(std::string("RestorePreviousValue ") + changed + " to " + Text(mSavedHeight));
+        if (mSaved.height != 0 && GetInt(kHeight) > mSaved.height) {
+            SetIntParamValue(kHeight, mSaved.height, 0);
+            Trace(std::string("RestorePreviousValue ") + changed + " to " + Text(mSaved.height));
         }
     }
 }

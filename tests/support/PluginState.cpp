@@ -17,7 +17,6 @@ void ResetPluginState() {
     // As the library reads it when it loads; the host's flag is back as the process started.
     Wrenfield::sColorManagementSupported = KMX::IsAbleToSupportColorManagement();
     Wrenfield::testing::ResetHostListCaches();
-    h26xparams::testing::ResetSavedSettings();
 }
 
 const bool sAdded = testsupport::AddStateReset(ResetPluginState);
