@@ -334,6 +334,14 @@ void SetParamValue(hostsim::ParamStore& params, const std::vector<std::string>& 
     }
     try {
         size_t used = 0;
+        // A floating-point parameter holds a double, also when its value is written as a whole number.
+        if (const auto stored = params.Find(id); stored && stored->type == kParamTypeFloat) {
+            const double d = std::stod(value, &used);
+            if (used == value.size()) {
+                params.SetDouble(id, d);
+                return;
+            }
+        }
         const long long n = std::stoll(value, &used);
         if (used == value.size()) {
             if (n >= INT32_MIN && n <= INT32_MAX) {
@@ -746,8 +754,16 @@ void ChangeSettings(hostsim::Host& host, Dialog& dialog, const Options& o, const
         dialog.Changed("CRVNAudioSampleType");
     }
     for (const auto& [id, value] : s.params) {
+        const size_t shown = host.Export().Messages().size();
         ApplyParam(params, published, id, value);
         dialog.Changed(id);
+        // What the plug-in showed the user about this change (a refused value is put back).
+        const std::vector<hostsim::ShownMessage> messages = host.Export().Messages();
+        for (size_t i = shown; i < messages.size(); ++i) {
+            std::string text = qelcore::string::UTF16ToStd8String(messages[i].text);
+            std::replace(text.begin(), text.end(), '\n', ' ');
+            std::fprintf(stderr, "wrenexport: warning: --param %s=%s: %s\n", id.c_str(), value.c_str(), text.c_str());
+        }
     }
     // An H.264 level chosen in the dialog brings its own frame size and rate: the user's own are
     // entered again after it, as a user would.

@@ -4,10 +4,12 @@
 // the summary, the colour-information query and the encoder set-up ask of them.
 //
 // A short-lived helper built on the stack for one host call, used on that call's thread only.
-// Everything it changes is written to the host at once; the only state of its own is the last
-// frame size and duration that passed the level check in this call, and the colour codes.
+// Everything it changes is written to the host at once; the only state of its own is the colour
+// codes and the last frame size and duration that passed the level check, which the caller can
+// keep for the exporter instance (UseSavedSettings).
 #pragma once
 
+#include "H26xSavedSettings.h"
 #include "ParamSuiteHelper.h"
 
 #include "sdk/ColorRecords.h"
@@ -82,6 +84,11 @@ public:
                     bool hwEncodingAllowed);
     ~H26xParamHelper() override;
 
+    // Starts from the saved settings of `saved` and writes every later save there, so that a
+    // change refused in a later host call of the instance is put back; without it they last
+    // as long as the helper.
+    void UseSavedSettings(H26xSavedSettings* saved);
+
     // The parameter set (selectors 3 and 4).
     int32_t AddParams();
     void AddEncodingSettingsParams();
@@ -103,7 +110,8 @@ public:
     void SetH26xParamsHidden(bool hidden);
     void ApplyLevelConstraints(bool useValues);
     void ApplyLevelDefaults(bool apply);
-    // True when the change was refused (the warning shown, a raised value put back).
+    // True when the change was refused (the warning shown, a raised value put back to the last
+    // settings of this exporter instance that passed the check).
     bool ValidateDataRate(const char* changed);
     bool CurrentSettingsExceedLevel(int32_t width, int32_t height, int64_t duration);
     bool SettingsExceedLevel(int32_t width, int32_t height, int64_t duration, int32_t profile, int32_t level,
@@ -165,7 +173,8 @@ private:
     bool mHWEncodingAllowed;
     bool mStreamCompatibility1 = true;
     bool mStreamCompatibility2 = true;
-    int32_t mSavedWidth = 0;
-    int32_t mSavedHeight = 0;
-    int64_t mSavedDuration = 0;
+    // The last settings that passed the level check (0 = nothing saved), and the instance's
+    // copy they are also written to.
+    H26xSavedSettings mSaved;
+    H26xSavedSettings* mInstanceSaved = nullptr;
 };

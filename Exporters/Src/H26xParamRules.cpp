@@ -31,9 +31,6 @@ constexpr char kAspect[] = "CRVNVideoAspect";
 constexpr char kFieldType[] = "CRVNVideoFieldType";
 constexpr char kCodec[] = "CRVNVideoCodec";
 
-// Source data rate in kbps: a 64-bit value at byte 4 of the answer.
-constexpr int32_t kExportInfoSourceDataRate = 23;
-
 #define H26X "$$$/Tavrel/Exporters/H26xParamHelper/"
 constexpr char kExceedsDataLimitKey[] =
     "$$$/Tavrel/Exporters/H264LevelConstraint/ShowExceedsDataLimitDialogCaption=Corvane Ferrant";
@@ -315,29 +312,33 @@ bool H26xParamHelper::ValidateDataRate(const char* changed) {
     return false;
 }
 
+void H26xParamHelper::UseSavedSettings(H26xSavedSettings* saved) {
+    mInstanceSaved = saved;
+    if (saved) mSaved = *saved;
+}
+
 void H26xParamHelper::SavePrevious() {
-    mSavedWidth = GetInt(kWidth);
-    mSavedHeight = GetInt(kHeight);
-    mSavedDuration = GetInt64(kFPS);
-    Trace("SavePrevious, w= " + Text(mSavedWidth) + ", h= " + Text(mSavedHeight) +
-          ", fps = " + Text(FrameRate(mSavedDuration)));
+    mSaved = {GetInt(kWidth), GetInt(kHeight), GetInt64(kFPS)};
+    if (mInstanceSaved) *mInstanceSaved = mSaved;
+    Trace("SavePrevious, w= " + Text(mSaved.width) + ", h= " + Text(mSaved.height) +
+          ", fps = " + Text(FrameRate(mSaved.duration)));
 }
 
 void H26xParamHelper::RestorePreviousValue(const char* changed) {
     if (Same(changed, kFPS)) {
-        if (mSavedDuration != 0 && mSavedDuration > GetInt64(kFPS)) {
-            SetInt64ParamValue(kFPS, mSavedDuration, 0);
-            Trace(std::string("RestorePreviousValue ") + changed + " to " + Text(mSavedDuration));
+        if (mSaved.duration != 0 && mSaved.duration > GetInt64(kFPS)) {
+            SetInt64ParamValue(kFPS, mSaved.duration, 0);
+            Trace(std::string("RestorePreviousValue ") + changed + " to " + Text(mSaved.duration));
         }
     } else if (Same(changed, kWidth)) {
-        if (mSavedWidth != 0 && GetInt(kWidth) > mSavedWidth) {
-            SetIntParamValue(kWidth, mSavedWidth, 0);
-            Trace(std::string("RestorePreviousValue ") + changed + " to " + Text(mSavedWidth));
+        if (mSaved.width != 0 && GetInt(kWidth) > mSaved.width) {
+            SetIntParamValue(kWidth, mSaved.width, 0);
+            Trace(std::string("RestorePreviousValue ") + changed + " to " + Text(mSaved.width));
         }
     } else if (Same(changed, kHeight)) {
-        if (mSavedHeight != 0 && GetInt(kHeight) > mSavedHeight) {
-            SetIntParamValue(kHeight, mSavedHeight, 0);
-            Trace(std::string("RestorePreviousValue ") + changed + " to " + Text(mSavedHeight));
+        if (mSaved.height != 0 && GetInt(kHeight) > mSaved.height) {
+            SetIntParamValue(kHeight, mSaved.height, 0);
+            Trace(std::string("RestorePreviousValue ") + changed + " to " + Text(mSaved.height));
         }
     }
 }

@@ -160,7 +160,7 @@ public:
     int32_t H26xMatchSourceVideoParams(uint32_t exporterID, bool matchSource);
     int32_t H26xPostProcessBitrateParams(uint32_t exporterID);
     int32_t H26xSetParamsHidden(uint32_t exporterID, bool hidden);
-    int32_t H26xOnValidateParamChanged(uint32_t exporterID, void* selectorRecord);
+    int32_t H26xOnValidateParamChanged(uint32_t exporterID, void* selectorRecord, H26xSavedSettings& saved);
     // Writes the H.264/HEVC bitrate summary into `out`.
     int32_t H26xGetBitrateSummary(uint32_t exporterID, std::u16string& out, bool includeMax);
     int32_t H26xSetBitrateEncodingList(uint32_t exporterID);

@@ -35,8 +35,10 @@ int32_t Wrenfield::H26xSetParamsHidden(uint32_t exporterID, bool hidden) {
     return 0;
 }
 
-int32_t Wrenfield::H26xOnValidateParamChanged(uint32_t exporterID, void* selectorRecord) {
-    return MakeH26xParamHelper(exporterID)->OnValidateParamChanged(selectorRecord);
+int32_t Wrenfield::H26xOnValidateParamChanged(uint32_t exporterID, void* selectorRecord, H26xSavedSettings& saved) {
+    const std::unique_ptr<H26xParamHelper> helper = MakeH26xParamHelper(exporterID);
+    helper->UseSavedSettings(&saved);
+    return helper->OnValidateParamChanged(selectorRecord);
 }
 
 int32_t Wrenfield::H26xGetBitrateSummary(uint32_t exporterID, std::u16string& out, bool includeMax) {

@@ -2,6 +2,7 @@
 // the codec catalogues, the colour-management flag and the copies of the host's lists.
 #include "support/ProcessState.h"
 
+#include "H26xParamHelper.h"
 #include "KMX/KMX.h"
 #include "ParamStates.h"
 #include "VideoCodecCatalogue.h"
