@@ -367,10 +367,32 @@ void SetParamValue(hostsim::ParamStore& params, const std::vector<std::string>& 
 
 // "--param ID=VALUE": a value for an optional parameter ticks its check box, as typing one into
 // the dialog's field does.
+// A host's dialog takes a number only within the range the plug-in gives its parameter at the
+// settings before it (an H.264 level limits the bitrates): a value outside it is refused.
+void CheckParamRange(const hostsim::StoredParam& p, const std::string& id, const std::string& value) {
+    double low = 0, high = 0, v = 0;
+    if (p.type == kParamTypeFloat) {
+        std::memcpy(&low, p.record.minimum, sizeof low);
+        std::memcpy(&high, p.record.maximum, sizeof high);
+        std::memcpy(&v, p.record.value, sizeof v);
+    } else if (p.type == kParamTypeInt) {
+        int32_t l = 0, h = 0, n = 0;
+        std::memcpy(&l, p.record.minimum, sizeof l);
+        std::memcpy(&h, p.record.maximum, sizeof h);
+        std::memcpy(&n, p.record.value, sizeof n);
+        low = l, high = h, v = n;
+    }
+    if (!(low < high) || (v >= low && v <= high)) return;
+    char range[64];
+    std::snprintf(range, sizeof range, "%.10g to %.10g", low, high);
+    throw UsageError{"--param " + id + "=" + value + ": the dialog takes " + range + " here"};
+}
+
 void ApplyParam(hostsim::ParamStore& params, const std::vector<std::string>& published, const std::string& id,
                 const std::string& value) {
     SetParamValue(params, published, id, value);
     std::optional<hostsim::StoredParam> p = params.Find(id);
+    if (p) CheckParamRange(*p, id, value);
     if (p && (p->flags & kParamFlagOptional) && p->record.optionalEnabled == 0) {
         p->record.optionalEnabled = 1;
         params.Set(id, p->record);

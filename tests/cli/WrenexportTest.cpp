@@ -153,7 +153,7 @@ TEST_F(WrenexportTest, H264SettingsFollowTheLevelAndSummariseTheBitrate) {
         {"--param CRVNVideoMPEGProfileLevel=40 --param CRVNVideoWidth=1920",
          {"(CRVNVideoWidth) int = 1280\n", "(CRVNVideoMPEGProfileLevel) int = 40\n"}, "CRVNVideoWidth=1920"},
         // The profile's bitrate range at the level; constant bitrate keeps the maximum at the target.
-        {"--param CRVNVideoMPEGProfileLevel=41 --param CRVNVideoTargetBitrate=80 --param CRVNVideoMPEGProfile=3",
+        {"--param CRVNVideoTargetBitrate=80 --param CRVNVideoMPEGProfile=3 --param CRVNVideoMPEGProfileLevel=41",
          {"(CRVNVideoTargetBitrate) float = 62.5\n", "(CRVNVideoMaxBitrate) float = 62.5 hidden\n"}, nullptr},
         {"--param CRVNVideoBitrateEncoding=2 --param CRVNVideoTargetBitrate=15",
          {"(CRVNVideoTargetBitrate) float = 15\n", "(CRVNVideoMaxBitrate) float = 15\n"}, nullptr},
@@ -343,6 +343,9 @@ TEST_F(WrenexportTest, BadArgumentsExitTwoWithOneLineNamingThem) {
         {"-c CFHD -s 720x486", "a multiple of 16"},
         // H.264 is written at the size and rate asked or not at all.
         {"-c avc1 -s 321x241", "hold the movie to 320x240 at 25.000 frames a second"},
+        // A value outside the range the dialog gives: a bitrate above the level's.
+        {"-c avc1 --param CRVNVideoMPEGProfileLevel=30 --param CRVNVideoTargetBitrate=50", "takes 0.192 to 10"},
+        {"-c apch --param CRVNVideoQuality=101", "CRVNVideoQuality=101: the dialog takes 0 to 100"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments);
