@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,42 @@ std::vector<std::vector<uint8_t>> Units(const std::vector<uint8_t>& sample) {
         p += 4 + n;
     }
     return units;
+}
+
+// The SEI messages of a sample's SEI units, by payload type.
+std::map<int, std::vector<uint8_t>> SeiMessages(const std::vector<std::vector<uint8_t>>& units) {
+    std::map<int, std::vector<uint8_t>> messages;
+    for (const auto& unit : units) {
+        if ((unit[0] & 0x1f) != 6) continue;
+        std::vector<uint8_t> rbsp;  // without the emulation-prevention bytes
+        int zeros = 0;
+        for (size_t i = 1; i < unit.size(); ++i) {
+            if (zeros >= 2 && unit[i] == 3) {
+                zeros = 0;
+                continue;
+            }
+            rbsp.push_back(unit[i]);
+            zeros = unit[i] == 0 ? zeros + 1 : 0;
+        }
+        for (size_t p = 0; p + 1 < rbsp.size();) {  // the last byte holds the trailing bits
+            size_t type = 0, size = 0;
+            while (p < rbsp.size() && rbsp[p] == 0xff) type += 255, ++p;
+            if (p < rbsp.size()) type += rbsp[p++];
+            while (p < rbsp.size() && rbsp[p] == 0xff) size += 255, ++p;
+            if (p < rbsp.size()) size += rbsp[p++];
+            if (size > rbsp.size() - p) break;
+            messages[int(type)].assign(rbsp.begin() + long(p), rbsp.begin() + long(p + size));
+            p += size;
+        }
+    }
+    return messages;
+}
+
+std::vector<uint8_t> BigEndian(std::initializer_list<uint32_t> values, size_t width = 2) {
+    std::vector<uint8_t> bytes;
+    for (const uint32_t v : values)
+        for (size_t i = width; i-- > 0;) bytes.push_back(uint8_t(v >> (8 * i)));
+    return bytes;
 }
 
 class H264ExportTest : public scrivel_test::MovieTest {
@@ -160,6 +197,52 @@ TEST_F(H264ExportTest, BPicturesComeOutInPresentationOrder) {
     const scrivel_test::Probe probe = scrivel_test::ProbeMovie(path);
     EXPECT_EQ(StreamValue(probe, 0, "start_time"), "0.000000");
     EXPECT_EQ(StreamValue(probe, 0, "duration"), "1.600000");
+}
+
+// High 10 in an HDR colour space: the stream's colour description, and the mastering display
+// and light levels in the key frames' SEI when HDR10 metadata is asked for, not otherwise.
+TEST_F(H264ExportTest, HDRColourAndHDR10MetadataAsAsked) {
+    struct Case {
+        const char* name;
+        int32_t colorSpace, hdr10;
+        const char* transfer;
+    };
+    const Case cases[] = {{"pq10", 3, 1, "smpte2084"}, {"hlg", 2, 0, "arib-std-b67"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        hostsim::Host host;
+        hostsim::PluginModule plugin(WRENFIELD_KMX_PATH);
+        StoreSettings(host, {4, 100, 2, 4, 6});
+        host.Params().SetInt("CRVNExportColorSpace", c.colorSpace);
+        host.Params().SetInt("CRVN_VIDEO_HDR10", c.hdr10);
+        host.Params().SetInt("CRVNMPEGVideoHDR10MasterDisplayPrimaries", 2);
+        host.Params().SetInt("CRVNMPEGVideoHDR10MasterDisplayLuminanceMax", 4000);
+        host.Params().SetDouble("CRVNMPEGVideoHDR10MasterDisplayLuminanceMin", 0.0005);
+        host.Params().SetInt("CRVNMPEGVideoHDR10MaxContentLightLevel", 800);
+        host.Params().SetInt("CRVNMPEGVideoHDR10MaxFrameAvgLightLevel", 150);
+        const std::string path = PathOf(std::string(c.name) + ".mov");
+        ASSERT_EQ(moduletest::ExportVideo(host, plugin, {FourCC("avc1"), 320, 240, k25, 5}, path), 0);
+        const scrivel_test::Probe probe = scrivel_test::ProbeMovie(path);
+        EXPECT_EQ(StreamValue(probe, 0, "profile"), "High 10");
+        EXPECT_EQ(StreamValue(probe, 0, "color_primaries"), "bt2020");
+        EXPECT_EQ(StreamValue(probe, 0, "color_transfer"), c.transfer);
+        EXPECT_EQ(StreamValue(probe, 0, "color_space"), "bt2020nc");
+
+        const scrivel_test::Samples samples = scrivel_test::ExpandSamples(scrivel_test::ReadMovie(path).Track(0));
+        ASSERT_FALSE(samples.sizes.empty());
+        const auto sei = SeiMessages(Units(scrivel_test::ReadFile(path, samples.offsets[0], samples.sizes[0])));
+        if (!c.hdr10) {
+            EXPECT_FALSE(sei.count(137) || sei.count(144));
+            continue;
+        }
+        // Rec. 2020 primaries G, B, R and D65 white in 0.00002, luminances in 0.0001 cd/m2.
+        std::vector<uint8_t> display = BigEndian({8500, 39850, 6550, 2300, 35400, 14600, 15635, 16450});
+        for (const uint8_t b : BigEndian({40000000, 5}, 4)) display.push_back(b);
+        ASSERT_TRUE(sei.count(137));
+        EXPECT_EQ(sei.at(137), display);
+        ASSERT_TRUE(sei.count(144));
+        EXPECT_EQ(sei.at(144), BigEndian({800, 150}));
+    }
 }
 
 TEST_F(H264ExportTest, ConstantAndVariableBitratesLandNearTheirTarget) {
