@@ -1,6 +1,7 @@
 // H.264 exports through the loaded module and the main command, read by ffprobe, ffmpeg and
 // GStreamer: the profile, level, frames, duration and field order asked for, pictures close to
 // the host's pattern in presentation order, the bitrate asked for, and tracks in step.
+#include "Pallant/H264Codec.h"
 #include "compressors/CompressorTestSupport.h"
 #include "scrivel/MovieCheck.h"
 #include "support/ModuleExport.h"
@@ -197,6 +198,23 @@ TEST_F(H264ExportTest, BPicturesComeOutInPresentationOrder) {
     const scrivel_test::Probe probe = scrivel_test::ProbeMovie(path);
     EXPECT_EQ(StreamValue(probe, 0, "start_time"), "0.000000");
     EXPECT_EQ(StreamValue(probe, 0, "duration"), "1.600000");
+}
+
+// Settings the encoder refuses (an odd width, which the dialog would have made even): the
+// export ends with the encoder's result before the host is asked for a single frame.
+TEST_F(H264ExportTest, AnEncoderThatCannotBeSetUpEndsTheExportBeforeAnyFrame) {
+    hostsim::Host host;
+    hostsim::PluginModule plugin(WRENFIELD_KMX_PATH);
+    StoreSettings(host, H264Settings{});
+    const std::string path = PathOf("refused.mov");
+    EXPECT_EQ(moduletest::ExportVideo(host, plugin, {FourCC("avc1"), 321, 240, k25, 5}, path),
+              Pallant::kH26xErrInvalidArgument);
+    for (const hostsim::VideoRenderer& r : host.Export().VideoRenderers()) {
+        const hostsim::Renderer* renderer = host.Export().FindRenderer(r.id);
+        ASSERT_NE(renderer, nullptr);
+        EXPECT_TRUE(renderer->Requests().empty());
+    }
+    EXPECT_EQ(host.Export().FrameBuffers().Outstanding(), 0u);
 }
 
 // High 10 in an HDR colour space: the stream's colour description, and the mastering display
