@@ -305,8 +305,8 @@ TEST_F(H264ExportTest, AudioTimecodeChaptersAndCaptionsStayInStep) {
     EXPECT_EQ(StreamValue(p, video, "width"), "320");
     EXPECT_EQ(StreamValue(p, video, "r_frame_rate"), "30000/1001");
     EXPECT_EQ(StreamValue(p, video, "level"), "31");
-    const scrivel_test::Box stss =
-        scrivel_test::ReadMovie(path).Track(video).At("mdia/minf/stbl").Child(scrivel_test::FourCC("stss"));
+    const scrivel_test::Movie movie = scrivel_test::ReadMovie(path);  // the boxes point into it
+    const scrivel_test::Box stss = movie.Track(video).At("mdia/minf/stbl").Child(scrivel_test::FourCC("stss"));
     ASSERT_TRUE(stss);
     uint32_t lastSync = 0;
     for (uint32_t i = 0; i < stss.U32(4); ++i) {
