@@ -320,6 +320,11 @@ zpResult GetExportSourceInfo(uint32_t, int32_t infoSelector, void* answer) {
         std::memcpy(static_cast<unsigned char*>(answer) + 4, &record, sizeof record);
         return kZpResultSuccess;
     }
+    if (infoSelector == kExportInfoSourceDataRate) {
+        if (!E().sourceDataRate) return kZpResultError;
+        std::memcpy(static_cast<unsigned char*>(answer) + 4, &*E().sourceDataRate, 8);
+        return kZpResultSuccess;
+    }
     auto it = E().exportInfo.find(infoSelector);
     if (it == E().exportInfo.end()) return kZpResultError;
     std::memcpy(static_cast<unsigned char*>(answer) + 4, &it->second, sizeof it->second);

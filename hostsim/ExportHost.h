@@ -81,6 +81,9 @@ public:
 
     // Export-information answers by query: the 32-bit value the host writes at byte 4.
     std::map<int32_t, int32_t> exportInfo;
+    // The source's data rate in kbps, which query 23 answers as a 64-bit value at byte 4 (none:
+    // the query fails).
+    std::optional<int64_t> sourceDataRate;
     // The source's timecode, which query 19 answers with a record the host allocates for each
     // question in its memory (none: the query fails). Safe on render threads: the records are
     // counted under a lock; the plug-in frees each through the Memory Manager suite.

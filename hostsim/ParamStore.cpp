@@ -306,8 +306,14 @@ zpResult ParamStore::MoveParamToGroup(uint32_t id, uint32_t mg, const char* iden
                                       const char* groupB) {
     std::lock_guard lock(mMutex);
     zpResult r;
-    Begin(21, id, mg, identifier, r);  // which group is which is the host's own affair
-    (void)groupA, (void)groupB;
+    // The parameter lands in the first group, when the store has it (the second names the group
+    // it comes from).
+    StoredParam* p = Begin(21, id, mg, identifier, r);
+    (void)groupB;
+    if (!p || !groupA) return r;
+    const auto group = mParams.find(groupA);
+    if (group == mParams.end() || !group->second.isGroup) return kMissingResult;
+    p->parent = groupA;
     return r;
 }
 

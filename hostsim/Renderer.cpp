@@ -67,7 +67,8 @@ const qelmediatypes::PixelFormat kPatternFormat = qelmediatypes::LookupPixelForm
 }  // namespace
 
 GV::IVideoFrameRef Renderer::RenderPattern(int32_t index, const qelmediatypes::PixelFormat& format, uint32_t width,
-                                           uint32_t height, const qelmediatypes::PixelAspectRatio& aspect) {
+                                           uint32_t height, const qelmediatypes::PixelAspectRatio& aspect,
+                                           int32_t grain) {
     GV::IVideoFrameRef pattern;
     if (QL::CreateVideoFrame(pattern, kPatternFormat, width, height, aspect, {}, false, false) < 0) return {};
     QL::IVideoFrameMemoryAccess* memory = QL::GetMemoryAccess(pattern);
@@ -83,6 +84,20 @@ GV::IVideoFrameRef Renderer::RenderPattern(int32_t index, const qelmediatypes::P
             const bool bar = (x + width - barStart) % width < barWidth;
             uint8_t* p = row + 4 * x;
             p[0] = bar ? 235 : uint8_t(255 - shade), p[1] = bar ? 235 : 96, p[2] = bar ? 235 : shade, p[3] = 255;
+        }
+    }
+    if (grain > 0) {
+        uint32_t seed = 0x9e3779b9u * uint32_t(index + 1);
+        for (uint32_t y = 0; y < height; ++y) {
+            uint8_t* row = pixels + y * rowBytes;
+            for (uint32_t x = 0; x < width; ++x) {
+                for (uint32_t c = 0; c < 3; ++c) {  // B, G, R; alpha stays
+                    seed = seed * 1664525u + 1013904223u;
+                    const int32_t n = int32_t((seed >> 24) % uint32_t(2 * grain + 1)) - grain;
+                    uint8_t& v = row[4 * x + c];
+                    v = uint8_t(std::clamp(int32_t(v) + n, 0, 255));
+                }
+            }
         }
     }
     const std::string digits = std::to_string(index < 0 ? -index : index);
@@ -223,7 +238,7 @@ GV::IVideoFrameRef Renderer::MakeFrame(const Job& job) {
     const auto draw = [&](int32_t index) {
         const auto start = std::chrono::steady_clock::now();
         GV::IVideoFrameRef frame = mScript.source ? mScript.source(index, job.format, job.width, job.height, job.aspect)
-                                                  : RenderPattern(index, job.format, job.width, job.height, job.aspect);
+                                                  : RenderPattern(index, job.format, job.width, job.height, job.aspect, mScript.grain);
         if (stats) {
             stats->renderNanoseconds.fetch_add(NanosecondsSince(start), std::memory_order_relaxed);
             stats->rendered.fetch_add(1, std::memory_order_relaxed);

@@ -90,6 +90,9 @@ struct RenderScript {
     // i % frameCache, drawn once per pixel format and frame size, and every delivery is a fresh
     // copy of the cached frame. 0 draws every frame.
     int32_t frameCache = 0;
+    // Noise on the pattern, as a camera's grain: 0 (none) to 255, different in every frame, so
+    // that inter-frame encoders have detail to spend their bits on.
+    int32_t grain = 0;
     // Where the render and copy times go, when set.
     std::shared_ptr<RenderStats> stats;
     // Renders frame `index` in place of the test pattern, when set (the sequence's source
@@ -143,10 +146,11 @@ public:
     size_t MostOutstanding() const;
     bool Released() const;
 
-    // The test pattern of frame `index`: a moving bar and the frame number, in `format`.
-    // Empty when Quillet cannot make the format.
+    // The test pattern of frame `index`: a moving bar and the frame number, in `format`, with
+    // `grain` (0 to 255) of noise that changes every frame. Empty when Quillet cannot make the format.
     static GV::IVideoFrameRef RenderPattern(int32_t index, const qelmediatypes::PixelFormat& format, uint32_t width,
-                                            uint32_t height, const qelmediatypes::PixelAspectRatio& aspect);
+                                            uint32_t height, const qelmediatypes::PixelAspectRatio& aspect,
+                                            int32_t grain = 0);
 
 private:
     struct Job {

@@ -232,8 +232,19 @@ zpResult GetFrameBufferRowBytes(void* frameBuffer, int32_t* rowBytes) {
     return kZpResultSuccess;
 }
 
+zpResult GetFrameBufferBounds(void* frameBuffer, zpRect* bounds) {
+    if (!bounds) return kZpResultError;
+    *bounds = zpRect{0, 0, 0, 0};
+    const GV::IVideoFrameRef frame = QL::GetVideoFrameFromVixel(frameBuffer);
+    if (!frame) return kZpResultError;
+    bounds->right = int32_t(frame->GetWidth());
+    bounds->bottom = int32_t(frame->GetHeight());
+    return kZpResultSuccess;
+}
+
 const zpVixelSuite sVixelSuite = [] {
     zpVixelSuite s{};
+    s.GetBounds = GetFrameBufferBounds;
     s.DisposeFrameBuffer = DisposeFrameBuffer;
     s.GetPixels = GetFrameBufferPixels;
     s.GetRowBytes = GetFrameBufferRowBytes;

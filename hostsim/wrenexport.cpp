@@ -319,17 +319,16 @@ uint32_t ResolveCodec(const std::string& codec, const std::optional<hostsim::Sto
     if (codec.size() < 3 || codec.size() > 4)
         throw UsageError{"--codec: unknown codec '" + codec + "' (" + kCodecKinds + ", or a name of --list-codecs)"};
     const uint32_t code = CodeOf(codec);
-    // Codecs of the plug-in's family that it does not write yet.
-    for (const char* later : {"avc1", "hvc1"})
-        if (code == CodeOf(later))
-            throw UsageError{"--codec: '" + codec + "' is not available yet (choose another, e.g. apch)"};
+    // HEVC is of the plug-in's family but not in its codec list.
+    if (code == CodeOf("hvc1"))
+        throw UsageError{"--codec: '" + codec + "' is not available yet (choose another, e.g. apch or avc1)"};
     return code;
 }
 
-// "--param ID=VALUE": an integer, a decimal number, N:D (a ratio) or a four-character code.
-// Once the plug-in publishes parameters, an identifier it does not have is refused.
-void ApplyParam(hostsim::ParamStore& params, const std::vector<std::string>& published, const std::string& id,
-                const std::string& value) {
+// A --param value: an integer, a decimal number, N:D (a ratio) or a four-character code. Once
+// the plug-in publishes parameters, an identifier it does not have is refused.
+void SetParamValue(hostsim::ParamStore& params, const std::vector<std::string>& published, const std::string& id,
+                   const std::string& value) {
     const std::string assignment = id + "=" + value;
     if (!published.empty() && std::find(published.begin(), published.end(), id) == published.end())
         throw UsageError{"--param: the plug-in has no parameter '" + id + "'"};
@@ -342,6 +341,14 @@ void ApplyParam(hostsim::ParamStore& params, const std::vector<std::string>& pub
     }
     try {
         size_t used = 0;
+        // A floating-point parameter holds a double, also when its value is written as a whole number.
+        if (const auto stored = params.Find(id); stored && stored->type == kParamTypeFloat) {
+            const double d = std::stod(value, &used);
+            if (used == value.size()) {
+                params.SetDouble(id, d);
+                return;
+            }
+        }
         const long long n = std::stoll(value, &used);
         if (used == value.size()) {
             if (n >= INT32_MIN && n <= INT32_MAX) {
@@ -363,6 +370,40 @@ void ApplyParam(hostsim::ParamStore& params, const std::vector<std::string>& pub
         return;
     }
     throw UsageError{"--param: bad value in '" + assignment + "' (a number, N:D or a four-character code)"};
+}
+
+// "--param ID=VALUE": a value for an optional parameter ticks its check box, as typing one into
+// the dialog's field does.
+// A host's dialog takes a number only within the range the plug-in gives its parameter at the
+// settings before it (an H.264 level limits the bitrates): a value outside it is refused.
+void CheckParamRange(const hostsim::StoredParam& p, const std::string& id, const std::string& value) {
+    double low = 0, high = 0, v = 0;
+    if (p.type == kParamTypeFloat) {
+        std::memcpy(&low, p.record.minimum, sizeof low);
+        std::memcpy(&high, p.record.maximum, sizeof high);
+        std::memcpy(&v, p.record.value, sizeof v);
+    } else if (p.type == kParamTypeInt) {
+        int32_t l = 0, h = 0, n = 0;
+        std::memcpy(&l, p.record.minimum, sizeof l);
+        std::memcpy(&h, p.record.maximum, sizeof h);
+        std::memcpy(&n, p.record.value, sizeof n);
+        low = l, high = h, v = n;
+    }
+    if (!(low < high) || (v >= low && v <= high)) return;
+    char range[64];
+    std::snprintf(range, sizeof range, "%.10g to %.10g", low, high);
+    throw UsageError{"--param " + id + "=" + value + ": the dialog takes " + range + " here"};
+}
+
+void ApplyParam(hostsim::ParamStore& params, const std::vector<std::string>& published, const std::string& id,
+                const std::string& value) {
+    SetParamValue(params, published, id, value);
+    std::optional<hostsim::StoredParam> p = params.Find(id);
+    if (p) CheckParamRange(*p, id, value);
+    if (p && (p->flags & kParamFlagOptional) && p->record.optionalEnabled == 0) {
+        p->record.optionalEnabled = 1;
+        params.Set(id, p->record);
+    }
 }
 
 std::pair<std::string, std::string> SplitAssignment(const std::string& text, const char* option, const char* form) {
@@ -798,6 +839,30 @@ void StoreVideoFormat(hostsim::ParamStore& params, const Settings& s, Dialog* di
     changed("CRVNVideoAspect");
 }
 
+// Whether the dialog holds the frame size, rate and field order asked for.
+bool VideoFormatHolds(const hostsim::ParamStore& params, const Settings& s) {
+    const std::optional<hostsim::StoredParam> fps = params.Find("CRVNVideoFPS");
+    const bool rateHolds = !fps || (fps->type != kParamTypeInt64 && fps->type != kParamTypeTime) ||
+                           params.Value<int64_t>("CRVNVideoFPS") == s.rate.frameDuration;
+    return params.Value<int32_t>("CRVNVideoWidth") == s.width && params.Value<int32_t>("CRVNVideoHeight") == s.height &&
+           rateHolds && params.Value<int32_t>("CRVNVideoFieldType") == s.fieldType;
+}
+
+// An H.264 movie is written as asked or not at all: a frame size, rate or field order the
+// chosen profile and level do not take is refused.
+void CheckH264Format(const hostsim::ParamStore& params, const Settings& s) {
+    if (uint32_t(params.Value<int32_t>("CRVNVideoCodec")) != FourCC("avc1") || VideoFormatHolds(params, s)) return;
+    const int64_t duration = params.Value<int64_t>("CRVNVideoFPS");
+    char rate[32] = "";
+    if (duration > 0) std::snprintf(rate, sizeof rate, " at %.3f frames a second", double(kTicksPerSecond) / double(duration));
+    throw UsageError{"--size/--rate/--field-order: the H.264 settings hold the movie to " +
+                     std::to_string(params.Value<int32_t>("CRVNVideoWidth")) + "x" +
+                     std::to_string(params.Value<int32_t>("CRVNVideoHeight")) + rate + ", field type " +
+                     std::to_string(params.Value<int32_t>("CRVNVideoFieldType")) +
+                     ", not what was asked (H.264 takes an even width and height; a level limits the size and rate, "
+                     "--param CRVNVideoMPEGProfileLevel=100 for none)"};
+}
+
 // "--bit-depth": a value or a name of the bit-depth list published for the chosen codec.
 int32_t ResolveBitDepth(const hostsim::ParamStore& params, const std::string& text) {
     const std::optional<hostsim::StoredParam> list = params.Find("CRVNVideoBitDepth");
@@ -843,9 +908,20 @@ void ChangeSettings(hostsim::Host& host, Dialog& dialog, const Options& o, const
         dialog.Changed("CRVNAudioSampleType");
     }
     for (const auto& [id, value] : s.params) {
+        const size_t shown = host.Export().Messages().size();
         ApplyParam(params, published, id, value);
         dialog.Changed(id);
+        // What the plug-in showed the user about this change (a refused value is put back).
+        const std::vector<hostsim::ShownMessage> messages = host.Export().Messages();
+        for (size_t i = shown; i < messages.size(); ++i) {
+            std::string text = qelcore::string::UTF16ToStd8String(messages[i].text);
+            std::replace(text.begin(), text.end(), '\n', ' ');
+            std::fprintf(stderr, "wrenexport: warning: --param %s=%s: %s\n", id.c_str(), value.c_str(), text.c_str());
+        }
     }
+    // An H.264 level chosen in the dialog brings its own frame size and rate: the user's own are
+    // entered again after it, as a user would.
+    if (!o.matchSource && codec == FourCC("avc1") && !VideoFormatHolds(params, s)) StoreVideoFormat(params, s, &dialog);
     host.Export().timeline.markers = s.markers;
     host.Export().timeline.captions = s.captions;
 }
@@ -1082,7 +1158,10 @@ int Run(const Options& o) {
                                        : "--codec " + FourCCText(codec) + ": " + why};
     ChangeSettings(host, dialog, o, s, codec, published);
     codec = uint32_t(params.Value<int32_t>("CRVNVideoCodec"));
-    if (!o.listParams && !o.summary) CheckDNxFormat(params, s);
+    if (!o.listParams && !o.summary) {
+        CheckDNxFormat(params, s);
+        CheckH264Format(params, s);
+    }
     if (o.listParams) hostsim::PrintDialog(params, stdout);
     if (o.summary) PrintSummary(*plugin, host);
     if (o.listParams || o.summary) return 0;

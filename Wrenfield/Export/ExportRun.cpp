@@ -8,6 +8,7 @@
 #include "Pallant/Switches.h"
 #include "RenderPixelFormat.h"
 #include "VideoCodecCatalogue.h"
+#include "Pallant/H264Codec.h"
 #include "Wrenfield.h"
 #include "qelcore/Localizer.h"
 #include "qelcore/Trace.h"
@@ -99,7 +100,8 @@ zpResult Wrenfield::Export() {
 
         mRequestedPixelFormats.clear();
         if (s.videoCodec == FourCC("avc1")) {
-            const uint32_t input = SetUpH26xEncoder();
+            if (const zpResult r = SetUpH26xEncoder(); r != kZpResultSuccess) return r;
+            const uint32_t input = mH26xEncoder->mInputPixelFormat;
             mRequestedPixelFormats.push_back(input);
             mRenderPixelFormat = GV::SDKToBEPixelFormat(input);
         } else {

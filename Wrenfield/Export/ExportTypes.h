@@ -12,7 +12,8 @@
 #include <string>
 
 namespace Pallant {
-class H26xCodec;
+class H264Codec;
+struct H26xOutputStream;
 }
 
 namespace Wrenfield {
@@ -60,15 +61,6 @@ struct FrameQueueEntry {
     uint32_t sampleValue = 0;  // handed to the movie writer with the sample (the H.26x picture number)
     uint8_t sampleFlags = 0;   // handed to the movie writer with the sample (the H.26x picture flags)
     uint8_t newSample = 1;     // 0: the bytes continue the sample written just before
-};
-
-// A sample the H.26x encoder returned, waiting to be filed.
-struct EncodedSampleEntry {
-    std::shared_ptr<void> data;
-    uint64_t size = 0;
-    int64_t timestamp = 0;
-    int64_t duration = 0;
-    int32_t flags = 0;
 };
 
 // A converted frame parked for the H.26x encoder; the encoder feed disposes its frame buffer.

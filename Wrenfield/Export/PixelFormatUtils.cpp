@@ -27,9 +27,6 @@ using qelmediatypes::LookupPixelFormat;
 using qelmediatypes::PixelFormat;
 using qelmediatypes::PixelFormatName;
 
-constexpr int64_t kTicksPerSecond = qelmediatypes::TickTime::kTicksPerSecond;
-constexpr int64_t kDuration2997 = 8475667200;
-constexpr int64_t kDuration5994 = 4237833600;
 constexpr char kDefaultInvocation[] = "F33089E2-1EDE-47C1-8A9E-B232BB1CC1A4";
 
 bool IsProRes422(uint32_t code) {
@@ -58,10 +55,6 @@ PixelFormat GetProRes4444GPUPixelFormat(bool alpha, bool standardDefinition) {
     else
         name = standardDefinition ? PixelFormatName("@y62") : PixelFormatName("@y72");
     return GV::SDKToBEPixelFormat(name);
-}
-
-double RateOfDuration(int64_t duration) {
-    return duration == std::numeric_limits<int64_t>::max() ? 0.0 : double(kTicksPerSecond) / double(duration);
 }
 
 }  // namespace
@@ -142,27 +135,6 @@ void ConvertFrameForCompressor(const PixelFormat& sourceFormat, const void* sour
         PW_Convert_VUYA_4444_8u_To_AYUV_4444_16u_InPlace(d, rowBytes, width, height);
     else if (bits == 32)
         PW_Convert_VUYA_4444_32f_Full_To_AYUV_4444_32f_Limited_Unsigned(d, rowBytes, d, rowBytes, width, height);
-}
-
-int64_t ConvertStartFrameToRate(int64_t time, int64_t sourceDuration, uint8_t sourceDropFrame, int64_t targetDuration,
-                                uint8_t& targetDropFrame) {
-    constexpr int64_t kLargest = std::numeric_limits<int64_t>::max();
-    if (sourceDuration == 0) sourceDuration = kLargest;
-    if (targetDuration == 0) targetDuration = kLargest;
-    targetDropFrame = sourceDropFrame && (targetDuration == kDuration2997 || targetDuration == kDuration5994);
-    const int64_t plainFrame = qelmediatypes::TickTime(time).ToFrame64(sourceDuration);
-    if (sourceDuration == targetDuration) return plainFrame;
-
-    const double sourceRate = RateOfDuration(sourceDuration), targetRate = RateOfDuration(targetDuration);
-    const qelmediatypes::TimeDisplay sourceDisplay =
-        qelmediatypes::GetTimeDisplayForFrameRate(sourceRate, sourceDropFrame, false, 102, false);
-    int32_t h = 0, m = 0, s = 0, f = 0;
-    if (!qelmediatypes::TimeToHMSF(time, sourceRate, sourceDisplay, h, m, s, f)) return plainFrame;
-    const int32_t frames = int32_t(std::trunc(double(f) * targetRate / sourceRate + 0.5));
-    const qelmediatypes::TimeDisplay targetDisplay =
-        qelmediatypes::GetTimeDisplayForFrameRate(targetRate, targetDropFrame, false, 102, false);
-    const int64_t start = qelmediatypes::HMSFToTime(h, m, s, frames, false, targetRate, targetDisplay);
-    return qelmediatypes::TickTime(start).ToFrame64(targetDuration);
 }
 
 void TracePixelFormat(const char* who, void* frameBuffer) {

@@ -3,6 +3,7 @@
 // on several render threads at once.
 #pragma once
 
+#include "StartFrame.h"
 #include "qelmediatypes/PixelFormat.h"
 
 #include <cstdint>
@@ -28,10 +29,8 @@ void ConvertFrameForCompressor(const qelmediatypes::PixelFormat& sourceFormat, c
                                int64_t sourceRowBytes, uint32_t width, uint32_t height,
                                const qelmediatypes::PixelFormat& destinationFormat, void* destination,
                                int64_t destinationRowBytes);
-// The frame number at the target frame duration of the frame that starts at `time` (ticks) at
-// the source duration, by timecode. A duration of 0 stands for the largest duration.
-int64_t ConvertStartFrameToRate(int64_t time, int64_t sourceDuration, uint8_t sourceDropFrame,
-                                int64_t targetDuration, uint8_t& targetDropFrame);
+// The start frame at another rate (shared with the parameter helpers).
+using ::ConvertStartFrameToRate;
 // Traces the pixel format of a delivered frame buffer under "ExporterPixelFormat".
 void TracePixelFormat(const char* who, void* frameBuffer);
 

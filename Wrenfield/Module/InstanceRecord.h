@@ -1,6 +1,8 @@
 // The record the host keeps for each exporter instance (selectors 2 to 8).
 #pragma once
 
+#include "H26xSavedSettings.h"
+
 #include <cstdint>
 #include <vector>
 
@@ -19,6 +21,8 @@ struct InstanceRecord {
     double lowestSampleRate;
     uint32_t lastVideoCodec = 0;
     int32_t channelChoicesBuiltFor = -1;  // -1: rebuild the channel choices
+    // The last H.264 frame size and rate the level accepted; a refused change goes back to it.
+    H26xSavedSettings h26xSaved;
 };
 
 }  // namespace Wrenfield

@@ -108,9 +108,10 @@ zpResult Wrenfield::GetExportColorInfo(zpStdParams*, void* param1) {
         return kZpResultSuccess;
     }
     if (IsH26xCodec(code)) {
-        // The H.26x parameter helper fills the codes from the export colour space and profile;
-        // until it is built the start values stand.
-        const zpSEIColorCodesRec codes{1, 1, 1, 8, 0, 0, 0};
+        // The codes of the export colour space and profile; a space the H.26x list does not
+        // hold leaves the start values.
+        zpSEIColorCodesRec codes{1, 1, 1, 8, 0, 0, 0};
+        MakeH26xParamHelper(exporterID)->GetExportColorimetry(codes);
         record->filled = 3;
         std::memcpy(reinterpret_cast<uint8_t*>(record) + offsetof(zpExportColorInfoRecord, colorPrimaries), &codes,
                     sizeof codes);

@@ -8,7 +8,8 @@
 
 namespace Wrenfield {
 
-static_assert(sizeof(InstanceRecord) == 72);
+// The host only keeps the record's pointer; the H.264 saved settings follow the fields it began with.
+static_assert(sizeof(InstanceRecord) == 72 + sizeof(H26xSavedSettings));
 
 InstanceRecord::InstanceRecord()
     : highestSampleRate(double(std::end(kSampleRateTable)[-1])),

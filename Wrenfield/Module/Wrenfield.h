@@ -3,6 +3,7 @@
 #pragma once
 
 #include "DNxParamHelper.h"
+#include "H26xParamHelper.h"
 #include "ExportTypes.h"
 #include "InstanceRecord.h"
 #include "ParamDefinitions.h"
@@ -127,6 +128,9 @@ public:
     // The colour space ("BT.709", "BT.2020", "BT.2100 HLG" or "BT.2100 PQ") whose entry the
     // stored export colour space is in the list offered now; empty when it is in none.
     std::string StoredExportColorSpace(uint32_t exporterID) const;
+    // Stores the code that `meaning` (a colour-space name; empty: nothing) has in the H.26x or
+    // the ProRes list, BT.709 where that list lacks it.
+    void TranslateExportColorSpace(uint32_t exporterID, const std::string& meaning, bool h26xCodes);
     // 0, or 28 when a non-zero audio codec is not in the audio catalogue.
     int32_t UpdateAudioChannelOptions(uint32_t exporterID, uint32_t audioCodec, InstanceRecord& record);
     void UpdateAudioChannelConfiguration(uint32_t exporterID);
@@ -151,15 +155,17 @@ public:
     int32_t DNxUpdateBitDepthForAlpha(uint32_t exporterID);
     // Whether the DNx table holds the compression id.
     bool DNxIsValidCompressionID(uint32_t compressionID) const;
-    // Steps of the H.26x and VR parameter helpers, built with those helpers: until then each
-    // does nothing and answers 0.
+    // An H.26x parameter helper on the object's suites for this call's exporter id.
+    std::unique_ptr<H26xParamHelper> MakeH26xParamHelper(uint32_t exporterID) const;
+    // Steps of the H.26x parameter helper (each answers 0) and of the VR parameter helper (built
+    // with that helper: until then each does nothing and answers 0).
     int32_t H26xAddParams(uint32_t exporterID);
     int32_t H26xPostProcessParams(uint32_t exporterID);
     int32_t H26xMatchSourceVideoParams(uint32_t exporterID, bool matchSource);
     int32_t H26xPostProcessBitrateParams(uint32_t exporterID);
     int32_t H26xSetParamsHidden(uint32_t exporterID, bool hidden);
-    int32_t H26xOnValidateParamChanged(uint32_t exporterID, void* selectorRecord);
-    // Writes the H.264/HEVC bitrate summary into `out` (until the helper is built: nothing).
+    int32_t H26xOnValidateParamChanged(uint32_t exporterID, void* selectorRecord, H26xSavedSettings& saved);
+    // Writes the H.264/HEVC bitrate summary into `out`.
     int32_t H26xGetBitrateSummary(uint32_t exporterID, std::u16string& out, bool includeMax);
     int32_t H26xSetBitrateEncodingList(uint32_t exporterID);
     int32_t H26xSetExportColorSpaceList(uint32_t exporterID);
@@ -222,6 +228,14 @@ public:
     static void SetCleanAperture(const ExportSettings& settings, QT::QTImageDescription& description);
     // The H.26x encoder's decoder configuration, when it has one.
     void AddH26xDecoderConfiguration(QT::QTImageDescription& description);
+    // The H.26x encoder's callback; `stream->context` is the exporter object. Always 0.
+    static int32_t H26xEncoderEventCallback(Pallant::H26xOutputStream* stream, void* encoder, uint32_t event,
+                                            const void* eventData);
+    // One encoded sample read from the stream (or the end of the stream), filed by picture.
+    void OnEncodedSample(Pallant::H26xOutputStream* stream, uint64_t timeStamp, uint16_t pictureType,
+                         bool endOfStream);
+    // Moves the collected samples of one picture into the frame queue.
+    void ReleasePendingEncodedSample();
     zpResult AddAudioTrack(const AudioChannelLayout& layout, bool monoDiscrete, int32_t outputTrackIndex,
                            QT::QTWriter& writer, uint64_t chunkSize, std::vector<uint64_t>& audioTracks,
                            uint32_t& largestChunkBytes);
@@ -281,7 +295,9 @@ public:
     bool DVFramesFitOutput() const;
     // The delivered frame in the H.26x encoder's input format; empty on failure.
     GV::IVideoFrameRef PrepareH26xFrame(const GV::IVideoFrameRef& frame);
-    uint32_t SetUpH26xEncoder();  // the host pixel format the encoder takes its frames in
+    // Makes, configures and starts the export's H.264 encoder: 0, or the failure that ends the
+    // export (no frames may be requested then).
+    zpResult SetUpH26xEncoder();
     // Adds the VR boxes the parameters ask for to the finished movie (the unfinished file):
     // the VR step's failure, else `result` as it came. movieIntact: the movie still plays
     // (with or without the boxes).
@@ -304,7 +320,8 @@ public:
     // `labels` and goes out as the number used.
     void GetAudioChannelLabels(int32_t* labels, int32_t& count);
 
-    std::deque<EncodedSampleEntry> mEncodedSampleQueue;
+    // The encoded samples of the picture being collected (encoder thread only).
+    std::deque<FrameQueueEntry> mEncodedSampleQueue;
     uint32_t mExporterID = 0;
     std::vector<VideoCodecItem> mVideoCodecCatalogue;
     std::vector<AudioCodecItem> mAudioCodecCatalogue;
@@ -317,7 +334,7 @@ public:
     uint16_t mColorPrimaries = 2;
     uint16_t mTransferCharacteristics = 2;
     uint16_t mMatrixCoefficients = 2;
-    std::shared_ptr<Pallant::H26xCodec> mH26xEncoder;
+    std::shared_ptr<Pallant::H264Codec> mH26xEncoder;
     qelmediatypes::PixelFormatPair mRenderPixelFormat = qelmediatypes::kPixelFormatPair_Invalid;
     std::vector<uint32_t> mRequestedPixelFormats;
     std::atomic<uint8_t> mStop{0};
@@ -342,10 +359,9 @@ public:
     int32_t mRequestLimit = 0;
     int32_t mNextFrameToRequest = 0;
     int32_t mNextFrameToWrite = 0;
-    int32_t mH26xFramesFed = 0;
-    int32_t mH26xSamplesReceived = 0;
-    int32_t mH26xSamplesWritten = 0;
-    int64_t mH26xLastTimestamp = -1;
+    int32_t mH26xFramesFed = 0;        // frames pushed to the encoder, repeats counted
+    int32_t mH26xSamplesReleased = 0;  // picture groups moved to the frame queue
+    int64_t mH26xLastPictureNumber = -1;
     std::once_flag mH26xFinishGuard;
     DNxParamHelper mDNxParamHelper{2};
     // The export's Animation, DNx or ProRes compressor, made by the first frame that needs it

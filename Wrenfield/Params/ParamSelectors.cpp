@@ -128,9 +128,10 @@ zpResult Wrenfield::ValidateParamChanged(zpStdParams*, void* record) {
     const uint32_t codec = GetVideoCodecParam(id);
     const bool isDNx = IsDNxHDFourCC(codec);
     bool snap = false;
-    if (IsH26xCodec(codec)) {
+    // The H.26x rules run for H.264 output only.
+    if (codec == FourCC("avc1")) {
         H26xSetParamsHidden(id, false);
-        H26xOnValidateParamChanged(id, record);
+        H26xOnValidateParamChanged(id, record, r.instance->h26xSaved);
     } else {
         H26xSetParamsHidden(id, true);
         snap = codec == FourCC("CFHD") && bitDepth == 5;

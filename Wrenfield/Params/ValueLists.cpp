@@ -357,18 +357,22 @@ std::string Wrenfield::StoredExportColorSpace(uint32_t exporterID) const {
     return {};
 }
 
+void Wrenfield::TranslateExportColorSpace(uint32_t exporterID, const std::string& meaning, bool h26xCodes) {
+    if (meaning.empty()) return;
+    const char* const* names = h26xCodes ? kH26xColorSpaces : kProResColorSpaces;
+    const size_t count = h26xCodes ? std::size(kH26xColorSpaces) : std::size(kProResColorSpaces);
+    int32_t code = 0;
+    for (size_t i = 0; i < count; ++i)
+        if (meaning == names[i]) code = int32_t(i);
+    DialogParamHelper params(exporterID, mExportParamSuite);
+    if (params.ReadInt("CRVNExportColorSpace") != code) params.SetIntParamValue("CRVNExportColorSpace", code, 0);
+}
+
 int32_t Wrenfield::UpdateExportColorSpaceParams(uint32_t exporterID, uint32_t codec) {
     DialogParamHelper params(exporterID, mExportParamSuite);
     // The stored code keeps its meaning when the list is rebuilt for the other codec family;
     // BT.2020, which the ProRes list lacks, becomes BT.709.
     const std::string meaning = StoredExportColorSpace(exporterID);
-    auto translate = [&](const char* const* names, size_t count) {
-        if (meaning.empty()) return;
-        int32_t code = 0;
-        for (size_t i = 0; i < count; ++i)
-            if (meaning == names[i]) code = int32_t(i);
-        if (params.ReadInt("CRVNExportColorSpace") != code) params.SetIntParamValue("CRVNExportColorSpace", code, 0);
-    };
 
     const zpResult cleared = params.ClearList("CRVNExportColorSpace");
     if (cleared != kZpResultSuccess) return cleared;
@@ -378,7 +382,7 @@ int32_t Wrenfield::UpdateExportColorSpaceParams(uint32_t exporterID, uint32_t co
     SetParamHidden(exporterID, "CRVNVideoExportLUT", !deep);
     const bool deepSwitch = GetBoolParam(exporterID, "CRVNRenderDeepColor");
     if (IsProResHQOr4444(codec, deepSwitch)) {
-        translate(kProResColorSpaces, std::size(kProResColorSpaces));
+        TranslateExportColorSpace(exporterID, meaning, false);
         for (int32_t code = 0; code < int32_t(std::size(kProResColorSpaces)); ++code) {
             char16_t text[kColorSpaceTextCapacity] = {};
             zpResult r = kZpResultError;
@@ -394,7 +398,7 @@ int32_t Wrenfield::UpdateExportColorSpaceParams(uint32_t exporterID, uint32_t co
         return 0;
     }
     if (IsH26xCodec(codec)) {
-        translate(kH26xColorSpaces, std::size(kH26xColorSpaces));
+        TranslateExportColorSpace(exporterID, meaning, true);
         H26xSetExportColorSpaceList(exporterID);
     }
     return 0;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "Pallant/Compressor.h"
+#include "Pallant/H264Codec.h"
 
 #include <cstdint>
 #include <functional>
@@ -28,5 +29,14 @@ void SetCompressorFactory(CompressorFactory factory);
 // joined; one at least the height encodes the whole picture at once. 0 restores each
 // codec's own bands.
 void SetCompressionBandLines(uint32_t lines);
+
+// While set, H264Codec::TestVideoSettingsChange answers what the function answers for its
+// size, rate, profile, level and bitrates. An empty function restores the library's rule.
+void SetVideoSettingsChangeTest(std::function<bool(int32_t width, int32_t height, double fps, int32_t profile, int32_t level, double targetMbps, double maxMbps)> test);
+
+// While set, H264Codec::Create answers what the factory makes (a test encoder). An empty
+// function restores the library's libx264 encoder.
+using H264CodecFactory = std::function<std::shared_ptr<H264Codec>()>;
+void SetH264CodecFactory(H264CodecFactory factory);
 
 }  // namespace Pallant::testing

@@ -37,4 +37,9 @@ private:
                              const std::u16string& r0, const std::u16string& r1, const std::u16string& r2,
                              const std::u16string& r3);
 
+// The host application's display name, as warnings show it in their caption.
+std::u16string GetApplicationName();
+// The host's side: its name (until set, "Zephrin").
+void SetApplicationName(const std::u16string& name);
+
 }  // namespace qelcore::config

@@ -20,6 +20,8 @@ namespace qelmediatypes {
 // display widths 654 (720 NTSC), 872 (720 NTSC wide), 787 (720 PAL), 1050 (720 PAL wide),
 // 1920 (1280 DVCPRO HD) and 1280 (960 HD anamorphic; 1440 gives 1920).
 inline constexpr PixelAspectRatio kPixelAspectRatio_Square{1, 1};
+// No ratio given (frames that hold compressed samples).
+inline constexpr PixelAspectRatio kPixelAspectRatio_Unknown{0, 0};
 inline constexpr PixelAspectRatio kPixelAspectRatio_DVNTSC{10, 11};
 inline constexpr PixelAspectRatio kPixelAspectRatio_DVNTSCWide{40, 33};
 inline constexpr PixelAspectRatio kPixelAspectRatio_DVPAL{768, 702};

@@ -26,6 +26,9 @@ struct zpExportTimecodeSourceRec {
 static_assert(offsetof(zpExportTimecodeSourceRec, frameDuration) == 8);
 static_assert(offsetof(zpExportTimecodeSourceRec, dropFrame) == 16);
 
+// Query 23, the source's data rate: a 64-bit value in kbps at byte 4 of a 12-byte answer.
+inline constexpr int32_t kExportInfoSourceDataRate = 23;
+
 // Slot N is member N; slots are added as the plug-in's callers need them.
 struct zpExportInfoSuite {
     // Slot 0: answers an export-information query. The answer record holds a 32-bit type at

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 namespace Pallant::detail {
 
@@ -27,12 +28,9 @@ T FromTen(uint32_t v) {
     else return T(std::min<uint32_t>((v + 2) >> 2, 255));
 }
 
-// 4:2:2 planes (8 or 10 bits) from UYVY or v210 rows.
+// One UYVY or v210 row into a row of luma and the row's 4:2:2 chroma (8 or 10 bits).
 template <class T>
-void Write422(InputLayout layout, const uint8_t* row, uint32_t width, uint32_t y, AVFrame* f) {
-    T* luma = PlaneRow<T>(f, 0, y);
-    T* cb = PlaneRow<T>(f, 1, y);
-    T* cr = PlaneRow<T>(f, 2, y);
+void Unpack422(InputLayout layout, const uint8_t* row, uint32_t width, T* luma, T* cb, T* cr) {
     const uint32_t pairs = (width + 1) / 2;
     if (layout == InputLayout::UYVY8) {
         constexpr uint32_t shift = sizeof(T) == 2 ? 2 : 0;
@@ -57,6 +55,33 @@ void Write422(InputLayout layout, const uint8_t* row, uint32_t width, uint32_t y
             cb[x / 2 + p] = FromTen<T>(v[4 * p]);
             cr[x / 2 + p] = FromTen<T>(v[4 * p + 2]);
         }
+    }
+}
+
+// 4:2:2 planes (8 or 10 bits) from UYVY or v210 rows.
+template <class T>
+void Write422(InputLayout layout, const uint8_t* row, uint32_t width, uint32_t y, AVFrame* f) {
+    Unpack422<T>(layout, row, width, PlaneRow<T>(f, 0, y), PlaneRow<T>(f, 1, y), PlaneRow<T>(f, 2, y));
+}
+
+// 4:2:0 planes from two rows of UYVY or v210: both luma rows, and the chroma row their mean.
+template <class T>
+void Write420(InputLayout layout, const uint8_t* first, const uint8_t* second, uint32_t width, uint32_t y0,
+              uint32_t y1, uint32_t chromaRow, AVFrame* f) {
+    const uint32_t pairs = (width + 1) / 2;
+    thread_local std::vector<T> chroma;
+    chroma.resize(4 * size_t(pairs));
+    T* cb0 = chroma.data();
+    T* cr0 = cb0 + pairs;
+    T* cb1 = cr0 + pairs;
+    T* cr1 = cb1 + pairs;
+    Unpack422<T>(layout, first, width, PlaneRow<T>(f, 0, y0), cb0, cr0);
+    Unpack422<T>(layout, second, width, PlaneRow<T>(f, 0, y1), cb1, cr1);
+    T* cb = PlaneRow<T>(f, 1, chromaRow);
+    T* cr = PlaneRow<T>(f, 2, chromaRow);
+    for (uint32_t j = 0; j < pairs; ++j) {
+        cb[j] = T((uint32_t(cb0[j]) + cb1[j] + 1) >> 1);
+        cr[j] = T((uint32_t(cr0[j]) + cr1[j] + 1) >> 1);
     }
 }
 
@@ -179,6 +204,12 @@ void WriteRow(InputLayout layout, const uint8_t* row, uint32_t width, uint32_t y
     case InputLayout::BGRA8:
     case InputLayout::ARGB16: WriteRGB(layout, row, width, y, frame); return;
     }
+}
+
+void WriteRowPair420(InputLayout layout, const uint8_t* first, const uint8_t* second, uint32_t width, uint32_t y0,
+                     uint32_t y1, uint32_t chromaRow, AVFrame* frame) {
+    if (frame->format == AV_PIX_FMT_YUV420P10LE) Write420<uint16_t>(layout, first, second, width, y0, y1, chromaRow, frame);
+    else Write420<uint8_t>(layout, first, second, width, y0, y1, chromaRow, frame);
 }
 
 }  // namespace Pallant::detail

@@ -30,4 +30,9 @@ bool CanWrite(InputLayout layout, AVPixelFormat format);
 // CanWrite accepts.
 void WriteRow(InputLayout layout, const uint8_t* row, uint32_t width, uint32_t y, AVFrame* frame);
 
+// Writes two picture rows y0 and y1 of UYVY8 or V210 (width pixels each) into the luma of a
+// yuv420p or yuv420p10 frame, and their mean chroma into chroma row chromaRow.
+void WriteRowPair420(InputLayout layout, const uint8_t* first, const uint8_t* second, uint32_t width, uint32_t y0,
+                     uint32_t y1, uint32_t chromaRow, AVFrame* frame);
+
 }  // namespace Pallant::detail

@@ -182,6 +182,62 @@ TEST_F(WrenexportTest, TheDialogReactsToEachSetting) {
         EXPECT_NE(r.out.find(shown), std::string::npos) << shown;
 }
 
+// H.264's settings in the dialog: their lists, the level rules on each --param, a refused
+// change reported and put back, and the bitrate summary.
+TEST_F(WrenexportTest, H264SettingsFollowTheLevelAndSummariseTheBitrate) {
+    struct Case {
+        const char* arguments;
+        std::vector<const char*> shown;
+        const char* warning;  // the refused --param, or none
+    };
+    const Case cases[] = {
+        {"", {"Profile (CRVNVideoMPEGProfile) int = 1\n        0: Baseline\n        1: Main\n        3: High\n",
+              "Level (CRVNVideoMPEGProfileLevel) int = 100\n        10: 1.0\n", "        100: Unrestricted\n",
+              "TV Standard (CRVNMPEGTVStandard) int = 0\n        0: NTSC\n        1: PAL\n",
+              "(CRVNVideoBitrateEncoding) int = 0\n      0: CBR\n      2: VBR, 1 pass\n",
+              "(CRVNVideoTargetBitrate) float = 10\n", "(CRVNVideoMaxBitrate) float = 12 hidden\n"},
+         nullptr},
+        // A level gives its nominal frame; the size and rate asked are entered again after it, and
+        // what the level does not take (1920x1080 at 4.0) is refused and the last one kept.
+        {"--param CRVNVideoMPEGProfileLevel=40",
+         {"(CRVNVideoWidth) int = 1280\n", "(CRVNVideoHeight) int = 720\n", "(CRVNVideoFPS) time = 10160640000\n"},
+         nullptr},
+        {"--param CRVNVideoMPEGProfileLevel=40 --param CRVNVideoWidth=1920",
+         {"(CRVNVideoWidth) int = 1280\n", "(CRVNVideoMPEGProfileLevel) int = 40\n"}, "CRVNVideoWidth=1920"},
+        // The profile's bitrate range at the level; constant bitrate keeps the maximum at the target.
+        {"--param CRVNVideoTargetBitrate=80 --param CRVNVideoMPEGProfile=3 --param CRVNVideoMPEGProfileLevel=41",
+         {"(CRVNVideoTargetBitrate) float = 62.5\n", "(CRVNVideoMaxBitrate) float = 62.5 hidden\n"}, nullptr},
+        {"--param CRVNVideoBitrateEncoding=2 --param CRVNVideoTargetBitrate=15",
+         {"(CRVNVideoTargetBitrate) float = 15\n", "(CRVNVideoMaxBitrate) float = 15\n"}, nullptr},
+        {"-s 1921x1081", {"(CRVNVideoWidth) int = 1920\n", "(CRVNVideoHeight) int = 1080\n"}, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        const auto r = Run(std::string("--list-params -c avc1 ") + c.arguments);
+        ASSERT_EQ(r.status, 0) << r.out;
+        for (const char* shown : c.shown) EXPECT_NE(r.out.find(shown), std::string::npos) << shown;
+        const size_t warning = r.out.find("wrenexport: warning: ");
+        if (c.warning) {
+            EXPECT_EQ(r.out.rfind(std::string("wrenexport: warning: --param ") + c.warning + ": Corvane Ferrant\n", 0),
+                      0u)
+                << r.out;
+        } else {
+            EXPECT_EQ(warning, std::string::npos) << r.out;
+        }
+    }
+    const std::pair<const char*, const char*> summaries[] = {
+        {"", "bitrate: CBR, Target 10.00 Mbps\n"},
+        {"--param CRVNVideoBitrateEncoding=2 --param CRVNVideoMaxBitrate=20.5",
+         "bitrate: VBR, 1 pass, Target 10.00 Mbps, Max 20.50 Mbps\n"},
+    };
+    for (const auto& [arguments, bitrate] : summaries) {
+        const auto r = Run(std::string("--summary -c avc1 ") + arguments);
+        ASSERT_EQ(r.status, 0) << r.out;
+        EXPECT_EQ(r.out, std::string("video: 1920x1080, 25 fps, Progressive, H.264\naudio: 48000 Hz\n") + bitrate +
+                             "video bitrate: 0 kbps\n");
+    }
+}
+
 // Source matching chooses the codec the export writes; a source nothing matches keeps the
 // default codec of a new preset.
 TEST_F(WrenexportTest, MatchSourceExportsWithTheCodecMatchingChose) {
@@ -341,6 +397,11 @@ TEST_F(WrenexportTest, BadArgumentsExitTwoWithOneLineNamingThem) {
         {"--source-vr equirectangular:180x200", "--source-vr"},
         {"--source-vr equirectangular:mono:side-by-side", "--source-vr"},
         {"--source-vr equirectangular:", "--source-vr"},
+        // H.264 is written at the size and rate asked or not at all.
+        {"-c avc1 -s 321x241", "hold the movie to 320x240 at 25.000 frames a second"},
+        // A value outside the range the dialog gives: a bitrate above the level's.
+        {"-c avc1 --param CRVNVideoMPEGProfileLevel=30 --param CRVNVideoTargetBitrate=50", "takes 0.192 to 10"},
+        {"-c apch --param CRVNVideoQuality=101", "CRVNVideoQuality=101: the dialog takes 0 to 100"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments);
@@ -351,14 +412,6 @@ TEST_F(WrenexportTest, BadArgumentsExitTwoWithOneLineNamingThem) {
         EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1) << r.out;
     }
     EXPECT_FALSE(std::filesystem::exists(path));
-    // Codecs not built yet read the same whichever it is.
-    std::string wording;
-    for (const char* code : {"avc1", "hvc1"}) {
-        std::string out = Run("-o '" + path + "' -d 0.2 -c " + code).out;
-        out.replace(out.find(code), 4, "CODE");
-        if (wording.empty()) wording = out;
-        EXPECT_EQ(out, wording);
-    }
 }
 
 // The file named is the file written, or the name is refused: never another file's name.
@@ -451,15 +504,9 @@ TEST_F(WrenexportTest, MarkersCaptionsAndAudioTracksReadBack) {
     EXPECT_EQ(captions, 1);
     EXPECT_EQ(scrivel_test::DecodeErrors(path), "");
 
-    const std::string srt = PathOf("captions.srt");
-    const auto extract = scrivel_test::RunCommand("ffmpeg -nostdin -v error -y -i '" + path + "' -map 0:s:0 '" + srt + "'");
-    ASSERT_EQ(extract.status, 0) << extract.out;
-    std::ifstream in(srt);
-    std::stringstream text;
-    text << in.rdbuf();
     // Each caption shown from its start to its end (both on frames at 24 fps), the second
     // replacing the first.
-    const std::string subtitles = text.str();
+    const std::string subtitles = scrivel_test::CaptionsAsSubRip(path);
     EXPECT_EQ(subtitles.rfind("1\n00:00:00,500 --> 00:00:01,500\n", 0), 0u) << subtitles;
     EXPECT_NE(subtitles.find("HELLO"), std::string::npos) << subtitles;
     EXPECT_NE(subtitles.find("\n2\n00:00:01,500 --> 00:00:02,500\n"), std::string::npos) << subtitles;

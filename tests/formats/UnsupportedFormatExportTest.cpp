@@ -25,7 +25,7 @@ struct FormatCase {
     int64_t frameDuration;
     int32_t fieldType;
     zpResult result;  // 3: the frame's conversion failed; 19: its compression did; -100: the host
-                      // cannot render the request, or the codec's output is not built yet
+                      // cannot render the request; -2: the H.264 encoder refused its settings
 };
 
 // Whether the path holds a movie ffprobe reads with a video stream of frames.
@@ -64,7 +64,7 @@ TEST_F(UnsupportedFormatExportTest, EveryCodecRefusesWhatItCannotEncode) {
         {"ap4x", 1, 1, k25, 0, 19},            {"AVdn", 255, 120, k25, 0, 19},
         {"AVdn", 257, 120, k25, 0, 19},        {"rle ", 8193, 2, k25, 0, 19},
         {"raw ", 16256, 2, k25, 0, 3},         {"2vuy", 2, 16256, k25, 0, 3},
-        {"v210", 16256, 2, k25, 0, 3},         {"avc1", 3, 3, k25, 0, -100},
+        {"v210", 16256, 2, k25, 0, 3},         {"avc1", 3, 3, k25, 0, -2},
         {"CFHD", 3, 3, k25, 0, 19},            {"CFHD", 72, 32, k25, 0, 19},
     };
     std::vector<Wrenfield::VideoCodecItem> catalogue;

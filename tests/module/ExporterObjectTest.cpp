@@ -20,7 +20,7 @@ TEST(ExporterObject, StartsWithItsDeclaredValues) {
     EXPECT_EQ(object->mColorPrimaries, 2);
     EXPECT_EQ(object->mTransferCharacteristics, 2);
     EXPECT_EQ(object->mMatrixCoefficients, 2);
-    EXPECT_EQ(object->mH26xLastTimestamp, -1);
+    EXPECT_EQ(object->mH26xLastPictureNumber, -1);
     EXPECT_EQ(object->mDNxParamHelper.Kind(), 2);
     EXPECT_FALSE(object->mRequestGate.IsOpen());
     EXPECT_EQ(object->mStdParams, nullptr);

@@ -33,7 +33,7 @@ TEST(DialogPrint, TheTreeShowsGroupsParametersStatesAndLists) {
         "    Key frame every (frames): (CRVNKeyframeEvery) int = 1 disabled\n",
         "    Video Codec (CRVNVideoCodec) int = 1919706400 'rle '\n",
         "        1919706400 'rle ': Animation\n",
-        "    Frame Rate (CRVNVideoFPS) time = 10160640000\n",
+        "    Frame Rate (CRVNVideoFPS) time = 8475667200\n",
         "        10160640000: 25\n",
         "    Pixel Aspect Ratio (CRVNVideoAspect) int = 1:1\n",
         "        10:11: D1/DV NTSC (0.9091)\n",

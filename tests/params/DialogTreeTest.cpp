@@ -182,7 +182,7 @@ TEST_P(DialogTree, DefaultParamsPublishTheWholeTreeInOrder) {
     std::vector<int32_t> sets;
     for (const hostsim::SuiteCall& c : host.SuiteCalls())
         if (c.suite == "Zephrin Export Standard Param Suite" && c.slot == 0) sets.push_back(c.arguments[0]);
-    EXPECT_EQ(sets, (batch ? std::vector<int32_t>{0, 1} : std::vector<int32_t>{0, 11}));
+    EXPECT_EQ(sets, (batch ? std::vector<int32_t>{0, 1, 4} : std::vector<int32_t>{0, 11, 4}));
     EXPECT_EQ(store.Find("CRVNAudioCodec")->record.hidden, 0) << "shown under either application type";
     for (const char* button : {"CRVNCodecPrefs", "CRVNAudioCodecPrefsButton", "CRVNVideoCodecPrefsButton",
                                "CRVNAlternatesTabGroup", "CRVNVideoBitrateBool", "CRVNAudioBitrateGroup"})
@@ -291,7 +291,8 @@ TEST_P(DialogTree, EachCodecGetsItsListsAndStates) {
         {FourCC("pr24"), {2}, 720, 480, {k23976}, {{10, 11}, {40, 33}}, 0, 1, 1, 0, 0},
         {FourCC("CFHD"), {2, 3}, 0, 0, hostRates, hostRatios, -1, 1, 0, 1, 0},
         {FourCC("rle "), {2, 3}, 0, 0, hostRates, hostRatios, -1, 1, 1, 1, 0},
-        {FourCC("avc1"), {2}, 0, 0, hostRates, hostRatios, -1, 0, 1, 0, 1},
+        // H.264 at the default level (Unrestricted), which allows no interlacing.
+        {FourCC("avc1"), {2}, 0, 0, hostRates, hostRatios, 0, 0, 1, 0, 1},
     };
     ASSERT_EQ(plugin.Call(host, 3, record.data()), 0);
     hostsim::ParamStore& store = host.Params();

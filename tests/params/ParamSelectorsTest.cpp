@@ -33,7 +33,8 @@ TEST(ParamSelectors, DefaultParamsAddTheHostsSetsAndStartWithAnimation) {
         int32_t audioCodecHidden;
         bool monoDiscrete;
     };
-    const Case cases[] = {{0, {0, 11}, 0, true}, {1, {0, 1}, 0, false}};
+    // Set 4: the H.26x bitrate parameters.
+    const Case cases[] = {{0, {0, 11, 4}, 0, true}, {1, {0, 1, 4}, 0, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.applicationType);
         Dialog d(c.applicationType);

@@ -162,11 +162,31 @@ TEST_F(ColorInfoTest, NoRenderFormatIsAnError) {
     EXPECT_TRUE(Untouched());
 }
 
-TEST_F(ColorInfoTest, H264AnswersItsColourCodes) {
-    ASSERT_EQ(Ask("avc1", 0), 0);
-    EXPECT_EQ(At(0x14), 3);
-    const int32_t expected[] = {1, 1, 1, 8, 0, 0, 0};
-    for (size_t i = 0; i < 7; ++i) EXPECT_EQ(At(0x3c + 4 * i), expected[i]) << i;
+TEST_F(ColorInfoTest, H264AnswersTheColourCodesOfItsExportColourSpaceAndProfile) {
+    struct Case {
+        int32_t colorSpace, profile, deep;
+        int32_t codes[7];  // primaries, transfer, matrix, bit depth, then three zero fields
+    };
+    const Case cases[] = {
+        {0, 1, 0, {1, 1, 1, 8, 0, 0, 0}},
+        {1, 4, 1, {9, 1, 9, 10, 0, 0, 0}},
+        {2, 4, 0, {9, 18, 9, 10, 0, 0, 0}},
+        {3, 4, 1, {9, 16, 9, 10, 0, 0, 0}},
+        {2, 3, 0, {9, 18, 9, 8, 0, 0, 0}},
+        {7, 4, 0, {1, 1, 1, 8, 0, 0, 0}},  // no H.26x colour space: the start values
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "space " << c.colorSpace << " profile " << c.profile);
+        record.fill(0x5a);
+        const uint32_t id = host.ExporterID();
+        std::memcpy(record.data(), &id, sizeof id);
+        host.Params().SetInt("CRVNExportColorSpace", c.colorSpace);
+        host.Params().SetInt("CRVNVideoMPEGProfile", c.profile);
+        ASSERT_EQ(Ask("avc1", c.deep), 0);
+        EXPECT_EQ(At(0x14), 3);
+        for (size_t i = 0; i < 7; ++i) EXPECT_EQ(At(0x3c + 4 * i), c.codes[i]) << i;
+        EXPECT_EQ(At(0x58), 0x5a5a5a5a) << "nothing written past the record";
+    }
 }
 
 }  // namespace

@@ -239,6 +239,7 @@ TEST_F(ExportColorSpace, AStoredColourSpaceKeepsItsMeaningAcrossCodecFamilies) {
         }
     };
     d.SetInt("CRVNRenderDeepColor", 1);
+    d.SetInt("CRVNVideoMPEGProfile", 4);  // High10: H.264 keeps a wide colour space only there
     const std::pair<int32_t, int32_t> toProRes[] = {{0, 0}, {1, 0}, {2, 1}, {3, 2}};
     for (const auto& [h26x, proRes] : toProRes) {
         h26xList();

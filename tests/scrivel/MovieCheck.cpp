@@ -113,6 +113,16 @@ std::vector<uint8_t> DecodeRaw(const std::string& path, const std::string& map,
     return bytes;
 }
 
+std::string CaptionsAsSubRip(const std::string& path) {
+    const std::string out = path + ".srt";
+    const CommandResult r = RunCommand("ffmpeg -nostdin -v error -y -i " + Quote(path) + " -map 0:s:0 " + Quote(out));
+    EXPECT_EQ(r.status, 0) << r.out;
+    if (r.status != 0) return {};
+    const std::vector<uint8_t> bytes = ReadFile(out);
+    std::filesystem::remove(out);
+    return std::string(bytes.begin(), bytes.end());
+}
+
 std::vector<uint8_t> ReadFile(const std::string& path, uint64_t offset, uint64_t size) {
     std::ifstream in(path, std::ios::binary);
     in.seekg(0, std::ios::end);

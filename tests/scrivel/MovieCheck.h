@@ -63,6 +63,9 @@ std::string DecodeErrors(const std::string& path, const std::string& options = "
 std::vector<uint8_t> DecodeRaw(const std::string& path, const std::string& map,
                                const std::string& options);
 
+// The movie's first subtitle stream as ffmpeg writes it to SubRip text (a failure fails the test).
+std::string CaptionsAsSubRip(const std::string& path);
+
 std::vector<uint8_t> ReadFile(const std::string& path, uint64_t offset = 0, uint64_t size = UINT64_MAX);
 
 // A box inside a buffer.

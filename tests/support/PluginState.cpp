@@ -3,6 +3,7 @@
 // usage-reporting suite and the DNx check's waits.
 #include "support/ProcessState.h"
 
+#include "H26xParamHelper.h"
 #include "KMX/KMX.h"
 #include "ParamStates.h"
 #include "SmartRendering.h"

@@ -10,6 +10,8 @@
 #include "KMX/KMX.h"
 #include "Pallant/Testing.h"
 #include "Scrivel/Testing.h"
+#include "qelcore/Config.h"
+#include "qelcore/Locale.h"
 #include "qelcore/System.h"
 #include "qelcore/Testing.h"
 #include "qelcore/TraceRecorderTesting.h"
@@ -71,6 +73,8 @@ void ResetProcessState() {
     qelcore::testing::ClearTranslations();
     qelcore::utility::SetCPUCountOverride(0);
     qelcore::utility::SetTotalPhysicalMemoryOverride(0);
+    qelcore::Locale::ResetNative();
+    qelcore::config::SetApplicationName(u"Zephrin");
 
     KMX::SetApplicationType(s.applicationType);
     KMX::SetAbleToSupportColorManagement(s.colorManagement);
@@ -78,6 +82,8 @@ void ResetProcessState() {
     Pallant::testing::ClearAvailabilityOverrides();
     Pallant::testing::SetCompressorFactory({});
     Pallant::testing::SetCompressionBandLines(0);
+    Pallant::testing::SetVideoSettingsChangeTest({});
+    Pallant::testing::SetH264CodecFactory({});
 
     QT::testing::ClearFaults();
     BRX::testing::ClearFaults();
