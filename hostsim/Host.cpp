@@ -1,5 +1,6 @@
 #include "Host.h"
 
+#include "SuiteFaults.h"
 #include "Suites.h"
 #include "sdk/ExportAudioParamSuite.h"
 
@@ -43,6 +44,18 @@ Host::~Host() {
 }
 
 Host* Host::Current() { return sCurrent; }
+
+void Host::FailSuiteCall(uint64_t n) {
+    mFailingSuiteCall = n;
+    mSuiteCallCount = 0;
+}
+
+bool Host::CountSuiteCall() {
+    const uint64_t n = ++mSuiteCallCount;
+    return n == mFailingSuiteCall.load();
+}
+
+bool FailThisSuiteCall() { return Host::Current()->CountSuiteCall(); }
 
 void Host::SetInterfaceVersion(int32_t version) { std::memcpy(&mStdParams, &version, sizeof version); }
 
