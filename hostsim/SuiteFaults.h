@@ -8,15 +8,19 @@
 
 namespace hostsim {
 
-// Counts one slot call on the current host; true when this one is to fail.
-bool FailThisSuiteCall();
+// Counts one slot call on the current host, named by the text that names its function; true
+// when this one is to fail.
+bool FailThisSuiteCall(const char* function);
 
+// What a failed call answers: a negative result, which every slot's callers take for a failure
+// (some slots give positive results a meaning of their own), or null for memory refused.
+inline constexpr zpResult kFailedSuiteCallResult = -1;
 template <typename R>
 R FailedSuiteAnswer() {
     if constexpr (std::is_pointer_v<R>)
-        return nullptr;  // memory or a handle the host refuses
+        return nullptr;
     else
-        return R(kZpResultError);
+        return R(kFailedSuiteCallResult);
 }
 
 template <auto F>
@@ -24,7 +28,7 @@ struct Counted;
 template <typename R, typename... A, R (*F)(A...)>
 struct Counted<F> {
     static R Call(A... a) {
-        if (FailThisSuiteCall()) return FailedSuiteAnswer<R>();
+        if (FailThisSuiteCall(__PRETTY_FUNCTION__)) return FailedSuiteAnswer<R>();
         return F(a...);
     }
 };
