@@ -28,7 +28,6 @@ using scrivel_test::FourCC;
 
 constexpr int64_t kSecond = 254016000000;
 constexpr int64_t kFrame25 = 10160640000;
-constexpr int32_t kFrames = 4;
 constexpr int32_t kInjectedError = -1234;
 
 // Whether the movie reader takes the file for a finished movie.
@@ -40,6 +39,17 @@ bool ReadsAsFinishedMovie(const std::string& file) {
     const std::u16string path = qelcore::string::Std8ToUTF16String(file);
     return Dorrin::FindMovieAtoms(path.c_str(), moov, offset, size, tracks) == 0;
 }
+
+// The export each run makes: its codec, picture size and frames.
+struct SweepExport {
+    const char* name;
+    char code[5];
+    int32_t width, height, frames;
+};
+// Uncompressed, small; and ProRes 4444 XQ large enough that its run limit flushes the video
+// track after every fifth frame.
+constexpr SweepExport kSmall{"uncompressed", "2vuy", 64, 32, 4};
+constexpr SweepExport kFlushing{"ProRes", "ap4x", 1280, 720, 6};
 
 struct Outcome {
     zpResult result = 0;
@@ -58,7 +68,7 @@ protected:
     std::string Output() const { return PathOf("movie.mov"); }
 
     // One export in a host and a module of its own; arm runs just before the export selector.
-    Outcome Run(const std::function<void(hostsim::Host&)>& arm) {
+    Outcome Run(const SweepExport& x, const std::function<void(hostsim::Host&)>& arm) {
         testsupport::ResetProcessState();
         Outcome out;
         hostsim::Host host;
@@ -67,15 +77,15 @@ protected:
             zpExporterInfoRecord info{};
             EXPECT_EQ(plugin.Call(host, 0, &info), 0);
             hostsim::ParamStore& params = host.Params();
-            params.SetInt("CRVNVideoCodec", int32_t(FourCC("2vuy")));
-            params.SetInt("CRVNVideoWidth", 64);
-            params.SetInt("CRVNVideoHeight", 32);
+            params.SetInt("CRVNVideoCodec", int32_t(FourCC(x.code)));
+            params.SetInt("CRVNVideoWidth", x.width);
+            params.SetInt("CRVNVideoHeight", x.height);
             params.SetInt64("CRVNVideoFPS", kFrame25);
             params.SetInt("CRVNAudioRatePerSecond", 48000);
             hostsim::ExportHost& e = host.Export();
             e.outputPath = qelcore::string::Std8ToUTF16String(Output());
             e.timeline.markers = {{0, "One"}, {2 * kFrame25, "Two"}};
-            for (int32_t f = 0; f < kFrames; ++f)
+            for (int32_t f = 0; f < x.frames; ++f)
                 e.timeline.captions.push_back({f * kFrame25, {0x94, 0x20, 0x80, 0x80}});
             ExportRequestRecord request{};
             request.exporterID = host.ExporterID();
@@ -83,7 +93,7 @@ protected:
             request.exportVideo = 1;
             request.exportAudio = 1;
             request.exportClosedCaptions = 1;
-            request.endTime = kFrames * kFrame25;
+            request.endTime = x.frames * kFrame25;
             request.fileReference = hostsim::ExportHost::kFileReference;
             QT::testing::ClearFaults();
             arm(host);
@@ -117,8 +127,8 @@ protected:
     }
 
     // The run without a fault: a finished movie, and the count of calls to sweep.
-    Outcome Baseline(const std::function<void(hostsim::Host&)>& arm) {
-        const Outcome clean = Run(arm);
+    Outcome Baseline(const SweepExport& x, const std::function<void(hostsim::Host&)>& arm) {
+        const Outcome clean = Run(x, arm);
         EXPECT_EQ(clean.result, 0);
         const scrivel_test::Probe p = scrivel_test::ProbeMovie(Output());
         EXPECT_EQ(p.at("format.nb_streams"), "5");  // video, audio, captions, timecode, chapters
@@ -129,18 +139,21 @@ protected:
 };
 
 TEST_F(FaultSweepTest, EveryFailingWriterCallFailsTheExportAndLeavesNothing) {
-    const Outcome clean = Baseline([](hostsim::Host&) {});
-    ASSERT_GT(clean.writerCalls, 20u);
-    for (uint64_t n = 1; n <= clean.writerCalls; ++n) {
-        const Outcome o = Run([n](hostsim::Host&) { QT::testing::FailCall(n, kInjectedError); });
-        const std::string what = "writer call " + std::to_string(n) + " of " + std::to_string(o.writerCalls);
-        if (o.writerCalls < n) {  // this run made fewer calls (the writes are threaded)
-            EXPECT_EQ(o.result, 0) << what;
-            fs::remove(Output());
-            continue;
+    for (const SweepExport& x : {kSmall, kFlushing}) {
+        const Outcome clean = Baseline(x, [](hostsim::Host&) {});
+        ASSERT_GT(clean.writerCalls, 20u) << x.name;
+        for (uint64_t n = 1; n <= clean.writerCalls; ++n) {
+            const Outcome o = Run(x, [n](hostsim::Host&) { QT::testing::FailCall(n, kInjectedError); });
+            const std::string what = std::string(x.name) + ", writer call " + std::to_string(n) + " of " +
+                                     std::to_string(o.writerCalls);
+            if (o.writerCalls < n) {  // this run made fewer calls (the writes are threaded)
+                EXPECT_EQ(o.result, 0) << what;
+                fs::remove(Output());
+                continue;
+            }
+            EXPECT_NE(o.result, 0) << what;
+            ExpectNothingLeft(what);
         }
-        EXPECT_NE(o.result, 0) << what;
-        ExpectNothingLeft(what);
     }
 }
 
@@ -155,10 +168,10 @@ const std::set<std::string> kCallsTheExportDoesWithout = {
 };
 
 TEST_F(FaultSweepTest, EveryFailingHostSuiteCallFailsTheExportOrIsDoneWithout) {
-    const Outcome clean = Baseline([](hostsim::Host& h) { h.FailSuiteCall(0); });
+    const Outcome clean = Baseline(kSmall, [](hostsim::Host& h) { h.FailSuiteCall(0); });
     ASSERT_GT(clean.suiteCalls, 20u);
     for (uint64_t n = 1; n <= clean.suiteCalls; ++n) {
-        const Outcome o = Run([n](hostsim::Host& h) { h.FailSuiteCall(n); });
+        const Outcome o = Run(kSmall, [n](hostsim::Host& h) { h.FailSuiteCall(n); });
         const std::string what = "suite call " + std::to_string(n) + " of " + std::to_string(o.suiteCalls) +
                                  " (" + o.failedSuiteCall + ")";
         if (o.result != 0) {
