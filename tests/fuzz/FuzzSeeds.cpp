@@ -78,8 +78,10 @@ size_t Child(const Bytes& b, size_t begin, size_t end, uint32_t type) {
     return 0;
 }
 
-void MovieSeeds(const fs::path& dir, const fs::path& scratch) {
+void MovieSeeds(const fs::path& dir) {
+    const fs::path scratch = dir / "exporter-movie.mov";
     const Bytes movie = ExporterMovie(scratch);
+    fs::remove(scratch);
     if (movie.empty()) return;
     Save(dir, "movie", movie);
     const size_t moov = Child(movie, 0, movie.size(), FourCC("moov"));
@@ -180,6 +182,18 @@ void TimelineSeeds(const fs::path& dir) {
     }
 }
 
+// Each target's seeds, made into <dir>/<target>/. A new target adds its row here (a target
+// without a row starts from an empty corpus).
+struct TargetSeeds {
+    const char* target;
+    void (*make)(const fs::path& dir);
+};
+const TargetSeeds kTargets[] = {
+    {"fuzz_movie_atoms", MovieSeeds},
+    {"fuzz_timeline", TimelineSeeds},
+    {"fuzz_cineform_patch", CineFormSeeds},
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -188,11 +202,9 @@ int main(int argc, char** argv) {
         return 2;
     }
     const fs::path root = argv[1];
-    for (const char* target : {"fuzz_movie_atoms", "fuzz_timeline", "fuzz_cineform_patch"})
-        fs::create_directories(root / target);
-    MovieSeeds(root / "fuzz_movie_atoms", root / "exporter-movie.mov");
-    fs::remove(root / "exporter-movie.mov");
-    CineFormSeeds(root / "fuzz_cineform_patch");
-    TimelineSeeds(root / "fuzz_timeline");
+    for (const TargetSeeds& t : kTargets) {
+        fs::create_directories(root / t.target);
+        t.make(root / t.target);
+    }
     return 0;
 }
