@@ -22,6 +22,8 @@ struct ExportCase {
     const char* codecName;  // as ffprobe names it
 };
 
+void PrintTo(const ExportCase& c, std::ostream* os) { *os << c.name; }
+
 class WholeExportThreads : public scrivel_test::MovieTest, public ::testing::WithParamInterface<ExportCase> {};
 
 TEST_P(WholeExportThreads, TheMovieHasItsVideoAndAudioAndNothingIsLeftOut) {
