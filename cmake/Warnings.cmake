@@ -4,8 +4,10 @@
 option(WRENFIELD_WERROR "Treat compiler warnings on Wrenfield's own code as errors" OFF)
 
 function(wrenfield_warnings target)
-  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic
-    -Wno-multichar -Wshadow=local -Wnon-virtual-dtor)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wno-multichar -Wnon-virtual-dtor)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(${target} PRIVATE -Wshadow=local)
+  endif()
   if(WRENFIELD_WERROR)
     target_compile_options(${target} PRIVATE -Werror)
   endif()

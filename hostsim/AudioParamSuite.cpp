@@ -1,6 +1,7 @@
 // The host's Export Audio Param suite: the output audio tracks of the export.
 #include "ExportHost.h"
 #include "Host.h"
+#include "SuiteFaults.h"
 #include "sdk/ExportAudioParamSuite.h"
 
 namespace hostsim {
@@ -76,13 +77,13 @@ zpResult SetAudioTrackLayout(uint32_t, int32_t track, int32_t channelCount, cons
 
 const zpExportAudioParamSuite sAudioParam = [] {
     zpExportAudioParamSuite s{};
-    s.GetNumAudioTracks = GetNumAudioTracks;
-    s.SetChannelLimit = SetChannelLimit;
-    s.KeepAudioTracks = KeepAudioTracks;
-    s.ApplyChannelLimit = ApplyChannelLimit;
-    s.GetAudioTrackLayout = GetAudioTrackLayout;
-    s.SetAudioTrackLayout = SetAudioTrackLayout;
-    s.PrepareAudioTracks = PrepareAudioTracks;
+    s.GetNumAudioTracks = kCounted<GetNumAudioTracks>;
+    s.SetChannelLimit = kCounted<SetChannelLimit>;
+    s.KeepAudioTracks = kCounted<KeepAudioTracks>;
+    s.ApplyChannelLimit = kCounted<ApplyChannelLimit>;
+    s.GetAudioTrackLayout = kCounted<GetAudioTrackLayout>;
+    s.SetAudioTrackLayout = kCounted<SetAudioTrackLayout>;
+    s.PrepareAudioTracks = kCounted<PrepareAudioTracks>;
     return s;
 }();
 

@@ -2,6 +2,7 @@
 // display names of the colour spaces the export dialog offers.
 #include "ExportHost.h"
 #include "Host.h"
+#include "SuiteFaults.h"
 #include "Suites.h"
 #include "sdk/ColorManagementSuite.h"
 
@@ -31,7 +32,7 @@ const void* FindColorManagementSuiteTable(const std::string& name, int32_t versi
         if (const auto* exportSide = static_cast<const zpColorManagementSuite*>(
                 FindExportSuiteTable(kColorManagementSuiteName, kColorManagementSuiteVersion)))
             s = *exportSide;
-        s.GetColorSpaceDisplayName = GetColorSpaceDisplayName;
+        s.GetColorSpaceDisplayName = kCounted<GetColorSpaceDisplayName>;
         return s;
     }();
     return &sSuite;

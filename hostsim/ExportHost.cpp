@@ -1,6 +1,7 @@
 #include "ExportHost.h"
 
 #include "Host.h"
+#include "SuiteFaults.h"
 #include "qelcore/String.h"
 #include "sdk/ColorManagementSuite.h"
 #include "sdk/ExportFileSuite.h"
@@ -340,32 +341,32 @@ zpResult GetColorCodes(const uint8_t* colorSpace16, zpSEIColorCodesRec* codes) {
 
 const zpColorManagementSuite sColorManagement = [] {
     zpColorManagementSuite s{};
-    s.GetColorCodes = GetColorCodes;
+    s.GetColorCodes = kCounted<GetColorCodes>;
     return s;
 }();
 
 const zpSequenceRenderSuite sSequenceRender = [] {
     zpSequenceRenderSuite s{};
-    s.MakeVideoRenderer = MakeVideoRenderer;
+    s.MakeVideoRenderer = kCounted<MakeVideoRenderer>;
     s.ReleaseVideoRenderer = ReleaseVideoRenderer;
-    s.SetAsyncRenderCompletionProc = SetAsyncRenderCompletionProc;
-    s.RequestFrameRender = RequestFrameRender;
-    s.RequestColorManagedFrameRender = RequestColorManagedFrameRender;
-    s.QueryFrameRepeatCount = QueryFrameRepeatCount;
+    s.SetAsyncRenderCompletionProc = kCounted<SetAsyncRenderCompletionProc>;
+    s.RequestFrameRender = kCounted<RequestFrameRender>;
+    s.RequestColorManagedFrameRender = kCounted<RequestColorManagedFrameRender>;
+    s.QueryFrameRepeatCount = kCounted<QueryFrameRepeatCount>;
     return s;
 }();
 
 const zpSequenceAudioSuite sSequenceAudio = [] {
     zpSequenceAudioSuite s{};
-    s.MakeAudioRenderer = MakeAudioRenderer;
+    s.MakeAudioRenderer = kCounted<MakeAudioRenderer>;
     s.ReleaseAudioRenderer = ReleaseAudioRenderer;
-    s.GetAudio = GetAudio;
+    s.GetAudio = kCounted<GetAudio>;
     return s;
 }();
 
 const zpExportFileSuite sExportFile = [] {
     zpExportFileSuite s{};
-    s.GetPlatformPath = GetPlatformPath;
+    s.GetPlatformPath = kCounted<GetPlatformPath>;
     return s;
 }();
 
@@ -373,20 +374,20 @@ const zpExportSourceUtilitiesSuite sSourceUtilities = [] {
     zpExportSourceUtilitiesSuite s{};
     s.HasSourceInfo = HasSourceInfo;
     s.GetSourceVideoCodec = GetSourceVideoCodec;
-    s.ShowWarning = ShowWarning;
-    s.GetSourceVRInfo = GetSourceVRInfo;
+    s.ShowWarning = kCounted<ShowWarning>;
+    s.GetSourceVRInfo = kCounted<GetSourceVRInfo>;
     return s;
 }();
 
 const zpExporterUtilitySuite sExporterUtility = [] {
     zpExporterUtilitySuite s{};
-    s.ShowMessage = ShowMessage;
+    s.ShowMessage = kCounted<ShowMessage>;
     return s;
 }();
 
 const zpLegacySuite sLegacy = [] {
     zpLegacySuite s{};
-    s.GetTimescaleForFrameDuration = GetTimescaleForFrameDuration;
+    s.GetTimescaleForFrameDuration = kCounted<GetTimescaleForFrameDuration>;
     return s;
 }();
 
@@ -401,14 +402,14 @@ void PrDisposePtr(void* block) {
 
 const zpMemoryManagerSuite sMemoryManager = [] {
     zpMemoryManagerSuite s{};
-    s.NewPtr = NewPtr;
+    s.NewPtr = kCounted<NewPtr>;
     s.PrDisposePtr = PrDisposePtr;
     return s;
 }();
 
 const zpExportInfoSuite sExportInfo = [] {
     zpExportInfoSuite s{};
-    s.GetExportSourceInfo = GetExportSourceInfo;
+    s.GetExportSourceInfo = kCounted<GetExportSourceInfo>;
     return s;
 }();
 

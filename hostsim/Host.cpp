@@ -1,5 +1,6 @@
 #include "Host.h"
 
+#include "SuiteFaults.h"
 #include "Suites.h"
 #include "sdk/ExportAudioParamSuite.h"
 
@@ -43,6 +44,33 @@ Host::~Host() {
 }
 
 Host* Host::Current() { return sCurrent; }
+
+void Host::FailSuiteCall(uint64_t n) {
+    std::lock_guard lock(mMutex);
+    mFailingSuiteCall = n;
+    mSuiteCallCount = 0;
+    mFailedSuiteCall.clear();
+}
+
+std::string Host::FailedSuiteCall() const {
+    std::lock_guard lock(mMutex);
+    return mFailedSuiteCall;
+}
+
+bool Host::CountSuiteCall(const char* function) {
+    const uint64_t n = ++mSuiteCallCount;
+    if (n != mFailingSuiteCall.load()) return false;
+    // The function's name from its text: "... [with ...; R (* F)(A ...) = hostsim::{anonymous}::Name]".
+    std::string name = function;
+    if (const size_t at = name.rfind(" = "); at != std::string::npos) name = name.substr(at + 3);
+    if (const size_t end = name.find_first_of(";]"); end != std::string::npos) name.resize(end);
+    if (const size_t colon = name.rfind("::"); colon != std::string::npos) name = name.substr(colon + 2);
+    std::lock_guard lock(mMutex);
+    mFailedSuiteCall = name;
+    return true;
+}
+
+bool FailThisSuiteCall(const char* function) { return Host::Current()->CountSuiteCall(function); }
 
 void Host::SetInterfaceVersion(int32_t version) { std::memcpy(&mStdParams, &version, sizeof version); }
 

@@ -7,6 +7,7 @@
 #include "sdk/BasicSuite.h"
 #include "sdk/ParamRecords.h"
 
+#include <atomic>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -100,6 +101,17 @@ public:
     // the plug-in asks with; a name not here fails.
     std::map<std::string, std::u16string>& ColorSpaceNames() { return mColorSpaceNames; }
 
+    // Failing suite calls: from now on the slot calls of its suites are counted from 1, and call
+    // number n (0: none) answers a failure (a negative result, or null for memory) without doing
+    // anything. Calls that give back what the host handed out (frame buffers, memory, strings,
+    // renderers) and those that answer a count or an id in place of a result are not counted.
+    void FailSuiteCall(uint64_t n);
+    uint64_t CountedSuiteCalls() const { return mSuiteCallCount.load(); }
+    // The slot function of the failed call (empty when none failed yet).
+    std::string FailedSuiteCall() const;
+    // Counts one slot call; true when it is the one to fail.
+    bool CountSuiteCall(const char* function);
+
     // Called by the suite functions.
     zpResult AcquireSuite(const char* name, int32_t version, const void** suite);
 
@@ -120,6 +132,9 @@ private:
                                                            {"BT.2020", u"Rec. 2020"},
                                                            {"BT.2100 HLG", u"Rec. 2100 HLG"},
                                                            {"BT.2100 PQ", u"Rec. 2100 PQ"}};
+    std::atomic<uint64_t> mSuiteCallCount{0};
+    std::atomic<uint64_t> mFailingSuiteCall{0};
+    std::string mFailedSuiteCall;
     Host* mPrevious = nullptr;
 };
 

@@ -1,6 +1,7 @@
 // The host's Export Progress suite: what the plug-in reports, and the answers a test sets.
 #include "ExportHost.h"
 #include "Host.h"
+#include "SuiteFaults.h"
 #include "sdk/ExportProgressSuite.h"
 
 namespace hostsim {
@@ -59,9 +60,9 @@ zpResult WaitForResume(uint32_t exporterID) { return E().WaitForResume(exporterI
 
 const zpExportProgressSuite sProgress = [] {
     zpExportProgressSuite s{};
-    s.SetProgressString = SetProgressString;
-    s.UpdateProgressPercent = UpdateProgressPercent;
-    s.WaitForResume = WaitForResume;
+    s.SetProgressString = kCounted<SetProgressString>;
+    s.UpdateProgressPercent = kCounted<UpdateProgressPercent>;
+    s.WaitForResume = kCounted<WaitForResume>;
     return s;
 }();
 

@@ -2,6 +2,7 @@
 #include "SequenceTimeline.h"
 
 #include "Host.h"
+#include "SuiteFaults.h"
 #include "sdk/CaptioningSuite.h"
 #include "sdk/MarkerSuite.h"
 
@@ -123,15 +124,15 @@ const zpMarkerSuite sMarkerSuite = [] {
     zpMarkerSuite s{};
     s.GetFirstMarker = GetFirstMarker;
     s.GetNextMarker = GetNextMarker;
-    s.GetMarkerValue = GetMarkerValue;
+    s.GetMarkerValue = kCounted<GetMarkerValue>;
     return s;
 }();
 
 const zpCaptioningSuite sCaptioningSuite = [] {
     zpCaptioningSuite s{};
-    s.HasCaptions = HasCaptions;
-    s.GetLargestCaptionDataSize = GetLargestCaptionDataSize;
-    s.GetNextCaptionData = GetNextCaptionData;
+    s.HasCaptions = kCounted<HasCaptions>;
+    s.GetLargestCaptionDataSize = kCounted<GetLargestCaptionDataSize>;
+    s.GetNextCaptionData = kCounted<GetNextCaptionData>;
     return s;
 }();
 

@@ -2,6 +2,7 @@
 
 #include "ExportHost.h"
 #include "Host.h"
+#include "SuiteFaults.h"
 #include "StandardParams.h"
 #include "Quillet/VideoFrame.h"
 #include "Quillet/Vixel.h"
@@ -136,22 +137,22 @@ zpResult CopySDKStringToUTF16(const void* handle, char16_t* buffer, int32_t* len
 
 const zpExportParamSuite sExportParamSuite = [] {
     zpExportParamSuite s{};
-    s.AddParam = AddParam;
-    s.AddParamGroup = AddParamGroup;
-    s.SetParamValue = SetParamValue;
-    s.GetParamValue = GetParamValue;
-    s.GetParamType = GetParamType;
-    s.SetParamName = SetParamName;
-    s.AddConstrainedValuePair = AddConstrainedValuePair;
-    s.ClearConstrainedValues = ClearConstrainedValues;
+    s.AddParam = kCounted<AddParam>;
+    s.AddParamGroup = kCounted<AddParamGroup>;
+    s.SetParamValue = kCounted<SetParamValue>;
+    s.GetParamValue = kCounted<GetParamValue>;
+    s.GetParamType = kCounted<GetParamType>;
+    s.SetParamName = kCounted<SetParamName>;
+    s.AddConstrainedValuePair = kCounted<AddConstrainedValuePair>;
+    s.ClearConstrainedValues = kCounted<ClearConstrainedValues>;
     s.GetConstrainedListCount = GetConstrainedListCount;
-    s.GetConstrainedValue = GetConstrainedValue;
-    s.GetParamArbData = GetParamArbData;
-    s.SetParamArbData = SetParamArbData;
-    s.SetConstrainedListFlag = SetConstrainedListFlag;
-    s.GetConstrainedValueName = GetConstrainedValueName;
-    s.SetParamDescription = SetParamDescription;
-    s.MoveParamToGroup = MoveParamToGroup;
+    s.GetConstrainedValue = kCounted<GetConstrainedValue>;
+    s.GetParamArbData = kCounted<GetParamArbData>;
+    s.SetParamArbData = kCounted<SetParamArbData>;
+    s.SetConstrainedListFlag = kCounted<SetConstrainedListFlag>;
+    s.GetConstrainedValueName = kCounted<GetConstrainedValueName>;
+    s.SetParamDescription = kCounted<SetParamDescription>;
+    s.MoveParamToGroup = kCounted<MoveParamToGroup>;
     return s;
 }();
 
@@ -183,22 +184,22 @@ zpResult MakeParamSummary(uint32_t id, int32_t doVideo, int32_t doAudio, int32_t
 const zpExportStdParamSuite sExportStdParamSuite = [] {
     zpExportStdParamSuite s{};
     s.AddStandardParams = AddStandardParams;
-    s.SetSourceChannelType = SetSourceChannelType;
-    s.QueryOutputSettings = QueryOutputSettings;
-    s.MakeParamSummary = MakeParamSummary;
+    s.SetSourceChannelType = kCounted<SetSourceChannelType>;
+    s.QueryOutputSettings = kCounted<QueryOutputSettings>;
+    s.MakeParamSummary = kCounted<MakeParamSummary>;
     return s;
 }();
 
 const zpTimeSuite sTimeSuite = [] {
     zpTimeSuite s{};
-    s.GetTicksPerSecond = GetTicksPerSecond;
-    s.GetTicksPerVideoFrame = GetTicksPerVideoFrame;
+    s.GetTicksPerSecond = kCounted<GetTicksPerSecond>;
+    s.GetTicksPerVideoFrame = kCounted<GetTicksPerVideoFrame>;
     return s;
 }();
 
 const zpAcceleratedRenderInvocationSuite sAcceleratedRenderInvocationSuite = [] {
     zpAcceleratedRenderInvocationSuite s{};
-    s.GetCurrentAcceleratedRenderInvocation = GetCurrentAcceleratedRenderInvocation;
+    s.GetCurrentAcceleratedRenderInvocation = kCounted<GetCurrentAcceleratedRenderInvocation>;
     return s;
 }();
 
@@ -246,16 +247,16 @@ const zpVixelSuite sVixelSuite = [] {
     zpVixelSuite s{};
     s.GetBounds = GetFrameBufferBounds;
     s.DisposeFrameBuffer = DisposeFrameBuffer;
-    s.GetPixels = GetFrameBufferPixels;
-    s.GetRowBytes = GetFrameBufferRowBytes;
-    s.GetPixelFormat = GetFrameBufferPixelFormat;
+    s.GetPixels = kCounted<GetFrameBufferPixels>;
+    s.GetRowBytes = kCounted<GetFrameBufferRowBytes>;
+    s.GetPixelFormat = kCounted<GetFrameBufferPixelFormat>;
     return s;
 }();
 
 const zpStringSuite sStringSuite = [] {
     zpStringSuite s{};
     s.DisposeString = DisposeString;
-    s.CopySDKStringToUTF16 = CopySDKStringToUTF16;
+    s.CopySDKStringToUTF16 = kCounted<CopySDKStringToUTF16>;
     return s;
 }();
 

@@ -1,6 +1,7 @@
 // The host's Exporter Usage Reporting suite: every report is kept as received.
 #include "ExportHost.h"
 #include "Host.h"
+#include "SuiteFaults.h"
 #include "qelcore/String.h"
 #include "sdk/ExporterUsageReportingSuite.h"
 
@@ -41,11 +42,11 @@ zpResult ReportChroma(uint32_t exporterID, const char* text) {
 
 const zpExporterUsageReportingSuite sUsageReporting = [] {
     zpExporterUsageReportingSuite s{};
-    s.ReportVideoCodec = ReportVideoCodec;
-    s.ReportAudioCodec = ReportAudioCodec;
-    s.ReportVideoBitDepth = ReportVideoBitDepth;
-    s.ReportEncoder = ReportEncoder;
-    s.ReportChroma = ReportChroma;
+    s.ReportVideoCodec = kCounted<ReportVideoCodec>;
+    s.ReportAudioCodec = kCounted<ReportAudioCodec>;
+    s.ReportVideoBitDepth = kCounted<ReportVideoBitDepth>;
+    s.ReportEncoder = kCounted<ReportEncoder>;
+    s.ReportChroma = kCounted<ReportChroma>;
     return s;
 }();
 

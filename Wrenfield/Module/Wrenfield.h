@@ -7,6 +7,7 @@
 #include "ExportTypes.h"
 #include "InstanceRecord.h"
 #include "ParamDefinitions.h"
+#include "SharedSlot.h"
 #include "VideoCodecCatalogue.h"
 #include "ZpExporterModule.h"
 #include "sdk/LegacySuite.h"
@@ -365,8 +366,8 @@ public:
     std::once_flag mH26xFinishGuard;
     DNxParamHelper mDNxParamHelper{2};
     // The export's Animation, DNx or ProRes compressor, made by the first frame that needs it
-    // and never replaced; read without a lock, made under the codec's lock.
-    std::atomic<std::shared_ptr<IExternalCompressor>> mExternalCompressor;
+    // and never replaced; made under the codec's lock.
+    SharedSlot<IExternalCompressor> mExternalCompressor;
     int32_t mDVFrameCounter = 0;
     // The 24p pulldown's DV frames: the previous one and the merged one (made on first use).
     std::shared_ptr<uint8_t[]> mWorkBuffer1;

@@ -26,9 +26,16 @@ enum Result : int32_t {
     kErrRead = -36,             // a read failed
     kErrNoMovie = -2048,        // no 'moov' box at the top level
     kErrDamaged = -2049,        // a size does not fit what contains it, or the file is truncated
-    kErrUnsupported = -2050,    // a 'moov' with a 64-bit size or a size of 0 ("to the end")
+    kErrUnsupported = -2050,    // a 'moov' with a 64-bit size, a size of 0 ("to the end"), or
+                                // one larger than kMaxMovieBoxSize
+
     kErrOutOfMemory = -108,
 };
+
+// The largest movie box read (256 MiB, header included): a larger one is refused before any of
+// it is read or memory is taken for it. A movie box of a very long movie with many tracks stays
+// well below this (its sample tables take some bytes per sample).
+constexpr uint32_t kMaxMovieBoxSize = 256u << 20;
 
 // The 'trak' children of a movie box held whole in memory (its 8-byte header first, its size
 // field equal to the buffer's length), each with its handler type, as FindMovieAtoms lists
@@ -38,8 +45,9 @@ int32_t ListMovieTracks(std::span<const uint8_t> moov, std::vector<TrackInfoRec>
 // Walks the top-level boxes of the file (64-bit sizes are followed), takes the first 'moov'
 // ('free' boxes and all others are skipped), reads it whole into moov and lists its 'trak'
 // children with the handler type of each track's 'mdia'/'hdlr'. Every size is checked against
-// the box that contains it and the file's length, so a damaged file gives a negative result,
-// never a read outside the data. hostIOSuite is not used (pass null). The outputs are set only
+// the box that contains it and the file's length before anything is read or allocated, so a
+// damaged file gives a negative result, never a read outside the data, and no movie box
+// larger than kMaxMovieBoxSize is read. hostIOSuite is not used (pass null). The outputs are set only
 // on success.
 int32_t FindMovieAtoms(const char16_t* path, MovieBuffer& moov, uint64_t& moovFileOffset,
                        uint32_t& moovSize, std::vector<TrackInfoRec>& tracks,

@@ -17,7 +17,17 @@ void FailWritesAfter(uint64_t bytes);
 // Lets a test make a movie past 4 GiB quickly. Headers and the 'moov' are written as usual.
 void SetSparseSampleWrites(bool sparse);
 
-// Removes every fault and the sparse mode.
+// Counts the writers' calls (Open, AddTrack, AddSample, AppendToLastSample, FlushTrack,
+// AddTextSample, SetTrackUserData, AddMovieUserData, AddTrackReference, SetTrackStartOffset,
+// Finish) and every write to a movie file, over all writers, from 1. Call number n fails with
+// result (negative) without doing anything: a call as a write error would fail it, so the writer
+// refuses every later sample and Finish closes the file without a 'moov' and answers the error.
+// n = 0: no call fails.
+void FailCall(uint64_t n, int32_t result);
+// The calls and writes counted since the last ClearFaults.
+uint64_t CountedCalls();
+
+// Removes every fault and the sparse mode, and restarts the count of calls.
 void ClearFaults();
 
 }  // namespace QT::testing

@@ -146,6 +146,7 @@ int32_t FindMovieAtoms(const char16_t* path, MovieBuffer& moov, uint64_t& moovFi
                 pos += size;
                 continue;
             }
+            if (size > kMaxMovieBoxSize) return kErrUnsupported;
 
             auto buf = std::make_shared<std::vector<uint8_t>>(static_cast<size_t>(size));
             if (const int32_t e = file.Read(pos, buf->data(), buf->size()); e != kNoErr) return e;

@@ -74,7 +74,7 @@ public:
     uint32_t BytesPerFrame() const;
 
 private:
-    int32_t mOutputTrack;
+    [[maybe_unused]] int32_t mOutputTrack;  // the output track it was made for; nothing reads it yet
     int32_t mChannels;
     double mRate;
     int32_t mType;

@@ -20,6 +20,9 @@ constexpr uint64_t kNoLimit = UINT64_MAX;
 std::atomic<int32_t> gFailNextOpen{0};
 std::atomic<uint64_t> gWriteBudget{kNoLimit};
 std::atomic<bool> gSparse{false};
+std::atomic<uint64_t> gCalls{0};
+std::atomic<uint64_t> gFailingCall{0};
+std::atomic<int32_t> gFailingCallResult{0};
 
 int32_t ResultForWriteErrno(int e) { return (e == ENOSPC || e == EDQUOT) ? kErrDiskFull : kErrIO; }
 
@@ -29,8 +32,16 @@ namespace testing {
 void FailNextOpen(int32_t result) { gFailNextOpen = result; }
 void FailWritesAfter(uint64_t bytes) { gWriteBudget = bytes; }
 void SetSparseSampleWrites(bool sparse) { gSparse = sparse; }
+void FailCall(uint64_t n, int32_t result) {
+    gFailingCallResult = result;
+    gFailingCall = n;
+}
+uint64_t CountedCalls() { return gCalls.load(); }
 void ClearFaults() {
     gFailNextOpen = 0;
+    gFailingCall = 0;
+    gFailingCallResult = 0;
+    gCalls = 0;
     gWriteBudget = kNoLimit;
     gSparse = false;
 }
@@ -38,7 +49,13 @@ void ClearFaults() {
 
 namespace detail {
 
+int32_t CountCall() {
+    const uint64_t n = ++gCalls;
+    return n == gFailingCall.load() ? gFailingCallResult.load() : 0;
+}
+
 int32_t WriteFully(int fd, const void* data, uint64_t size, uint64_t offset) {
+    if (const int32_t forced = CountCall(); forced != 0) return forced;
     uint64_t allowed = size;
     bool fault = false;
     uint64_t budget = gWriteBudget.load();

@@ -13,6 +13,9 @@
 
 namespace QT::detail {
 
+// Counts one writer call or file write for the test hooks; the fault to answer, or 0.
+int32_t CountCall();
+
 class DiskWriter {
 public:
     static constexpr size_t kBufferSize = 2u << 20;

@@ -100,6 +100,12 @@ private:
         if (mFailure == 0) mFailure = e;
         return e;
     }
+    // A call the test hooks fail: answered as a write error would answer it (0: not failed).
+    int32_t InjectedFault() {
+        const int32_t e = detail::CountCall();
+        if (e != 0 && mState == State::Open) Fail(e);
+        return e;
+    }
     int32_t WriteSamples(Track& t, const void* bytes, uint32_t sampleSize, uint32_t count,
                          uint32_t duration, uint32_t value, uint8_t flag);
     uint64_t TrackDuration(const Track& t) const;  // movie timescale
@@ -118,6 +124,7 @@ private:
 };
 
 int32_t Writer::Open(const char16_t* path, uint32_t movieTimescale, int32_t buffers) {
+    if (const int32_t e = InjectedFault(); e != 0) return e;
     if (mState != State::Closed) return kErrWrongState;
     if (path == nullptr || movieTimescale == 0) return kErrInvalidArgument;
     std::string utf8;
@@ -151,6 +158,7 @@ int32_t Writer::Open(const char16_t* path, uint32_t movieTimescale, int32_t buff
 int32_t Writer::AddTrack(int32_t type, uint32_t timescale, uint32_t width, uint32_t height,
                          const std::shared_ptr<QTDescription>& description, uint64_t* outTrack) {
     if (outTrack != nullptr) *outTrack = 0;
+    if (const int32_t e = InjectedFault(); e != 0) return e;
     if (mState != State::Open) return kErrWrongState;
     if (outTrack == nullptr || timescale == 0 || width > 0xFFFF || height > 0xFFFF)
         return kErrInvalidArgument;
@@ -209,6 +217,7 @@ int32_t Writer::WriteSamples(Track& t, const void* bytes, uint32_t sampleSize, u
 
 int32_t Writer::AddSample(uint64_t track, const void* bytes, uint64_t size, uint32_t count,
                           int64_t duration, int64_t reserved, uint32_t value, uint8_t flag) {
+    if (const int32_t e = InjectedFault(); e != 0) return e;
     Track* t = nullptr;
     if (const int32_t e = Find(track, t); e != 0) return e;
     if (mFailure != 0) return mFailure;
@@ -222,6 +231,7 @@ int32_t Writer::AddSample(uint64_t track, const void* bytes, uint64_t size, uint
 }
 
 int32_t Writer::AppendToLastSample(uint64_t track, const void* bytes, uint64_t size) {
+    if (const int32_t e = InjectedFault(); e != 0) return e;
     Track* t = nullptr;
     if (const int32_t e = Find(track, t); e != 0) return e;
     if (mFailure != 0) return mFailure;
@@ -259,6 +269,7 @@ int32_t Writer::AppendToLastSample(uint64_t track, const void* bytes, uint64_t s
 }
 
 int32_t Writer::FlushTrack(uint64_t track) {
+    if (const int32_t e = InjectedFault(); e != 0) return e;
     Track* t = nullptr;
     if (const int32_t e = Find(track, t); e != 0) return e;
     t->chunkOpen = false;
@@ -266,6 +277,7 @@ int32_t Writer::FlushTrack(uint64_t track) {
 }
 
 int32_t Writer::AddTextSample(uint64_t track, const char16_t* text, int64_t duration) {
+    if (const int32_t e = InjectedFault(); e != 0) return e;
     Track* t = nullptr;
     if (const int32_t e = Find(track, t); e != 0) return e;
     if (mFailure != 0) return mFailure;
@@ -291,6 +303,7 @@ int32_t Writer::AddTextSample(uint64_t track, const char16_t* text, int64_t dura
 }
 
 int32_t Writer::SetTrackUserData(uint64_t track, uint32_t code, const void* bytes, uint32_t size) {
+    if (const int32_t e = InjectedFault(); e != 0) return e;
     Track* t = nullptr;
     if (const int32_t e = Find(track, t); e != 0) return e;
     if (const int32_t e = CheckBytes(bytes, size); e != 0) return e;
@@ -304,6 +317,7 @@ int32_t Writer::SetTrackUserData(uint64_t track, uint32_t code, const void* byte
 }
 
 int32_t Writer::AddMovieUserData(uint32_t code, const void* bytes, uint32_t size) {
+    if (const int32_t e = InjectedFault(); e != 0) return e;
     if (mState != State::Open) return kErrWrongState;
     if (const int32_t e = CheckBytes(bytes, size); e != 0) return e;
     try {
@@ -316,6 +330,7 @@ int32_t Writer::AddMovieUserData(uint32_t code, const void* bytes, uint32_t size
 }
 
 int32_t Writer::AddTrackReference(uint64_t from, uint64_t to, int32_t kind) {
+    if (const int32_t e = InjectedFault(); e != 0) return e;
     Track* f = nullptr;
     Track* t = nullptr;
     if (const int32_t e = Find(from, f); e != 0) return e;
@@ -333,6 +348,7 @@ int32_t Writer::AddTrackReference(uint64_t from, uint64_t to, int32_t kind) {
 }
 
 int32_t Writer::SetTrackStartOffset(uint64_t track, int64_t offset) {
+    if (const int32_t e = InjectedFault(); e != 0) return e;
     Track* t = nullptr;
     if (const int32_t e = Find(track, t); e != 0) return e;
     if (offset < 0) return kErrInvalidArgument;
@@ -358,6 +374,7 @@ int64_t Writer::GetDuration() {
 
 int32_t Writer::Finish() {
     if (mState != State::Open) return kErrWrongState;
+    InjectedFault();
     mState = State::Finished;
     int32_t e = mFailure;
     if (e == 0) e = mDisk.Drain();

@@ -1,5 +1,8 @@
 // The file as a whole: a movie past 4 GiB, and reading a finished movie box back with
 // Dorrin::FindMovieAtoms, intact and damaged.
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <cstring>
 #include <fstream>
 
@@ -197,6 +200,27 @@ TEST_F(FindMovieAtomsTest, DamagedFilesGiveAnErrorAndNoOutputs) {
     }
     EXPECT_EQ(Find(PathOf("missing.mov")), Dorrin::kErrOpen);
     EXPECT_EQ(Dorrin::FindMovieAtoms(nullptr, mMoov, mOffset, mSize, mTracks), Dorrin::kErrInvalidArgument);
+}
+
+// A movie box that claims nearly 4 GiB in a sparse file of that length is refused before any
+// of it is read: the process takes no memory for it.
+TEST_F(FindMovieAtomsTest, AMovieBoxAboveTheMaximumIsRefusedBeforeItIsRead) {
+    struct rusage before {};
+    getrusage(RUSAGE_SELF, &before);
+    for (const uint32_t claimed : {Dorrin::kMaxMovieBoxSize + 1, 0xFFFFFFF0u}) {
+        const std::string path = PathOf("sparse.mov");
+        std::vector<uint8_t> head = {0, 0, 0, 8, 'f', 'r', 'e', 'e', 0, 0, 0, 0, 'm', 'o', 'o', 'v'};
+        for (int i = 0; i < 4; ++i) head[8 + i] = static_cast<uint8_t>(claimed >> (24 - 8 * i));
+        WriteFile(path, head);
+        ASSERT_EQ(truncate(path.c_str(), static_cast<off_t>(8 + uint64_t(claimed))), 0);
+        mOffset = 77;
+        EXPECT_EQ(Find(path), Dorrin::kErrUnsupported) << claimed;
+        EXPECT_FALSE(mMoov);
+        EXPECT_EQ(mOffset, 77u);
+    }
+    struct rusage after {};
+    getrusage(RUSAGE_SELF, &after);
+    EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 64 * 1024) << "kilobytes taken while refusing";
 }
 
 }  // namespace

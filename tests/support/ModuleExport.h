@@ -22,6 +22,7 @@ struct VideoExport {
     int32_t bitDepth = -1;                // -1: not stored
     int32_t aspectNumerator = 0, aspectDenominator = 0;  // 0: not stored
     bool throughDialog = false;  // the instance's dialog is opened first (selectors 2, 3 and 4)
+    bool audio = false;          // with the sequence's audio, at 48 kHz
 };
 
 // The parameter selectors' record: exporter id, then the instance record's pointer (at 4).
@@ -67,6 +68,10 @@ inline zpResult ExportVideo(hostsim::Host& host, const hostsim::PluginModule& pl
     ExportRequestRecord request{};
     request.exporterID = host.ExporterID();
     request.exportVideo = 1;
+    if (v.audio) {
+        params.SetInt("CRVNAudioRatePerSecond", 48000);
+        request.exportAudio = 1;
+    }
     request.endTime = v.frames * v.frameDuration;
     request.fileReference = hostsim::ExportHost::kFileReference;
     const zpResult result = plugin.Call(host, 9, &request);
