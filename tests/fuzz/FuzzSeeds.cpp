@@ -37,14 +37,14 @@ Bytes ReadFile(const fs::path& path) {
     return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// A short movie of every track kind the exporter writes.
-Bytes ExporterMovie(const fs::path& path) {
+// A short movie of every track kind the exporter writes, its sound of `channels` channels.
+Bytes ExporterMovie(const fs::path& path, uint16_t channels = 2) {
     const std::u16string p16 = path.u16string();
     const auto w = QT::CreateQTWriter();
     if (!w || w->Open(p16.c_str(), 25, 0) != 0) return {};
     uint64_t v = 0, a = 0, tc = 0, text = 0, cc = 0;
     w->AddTrack(QT::kTrackVideo, 25, 16, 16, QT::CreateImageDescription(FourCC("2vuy"), u"", 16, 16, 24, 0, {1, 1}), &v);
-    w->AddTrack(QT::kTrackSound, 48000, 0, 0, QT::CreateSoundDescription(0, 2, 48000, QT::kSoundSInt16LE, {1, 2}, false), &a);
+    w->AddTrack(QT::kTrackSound, 48000, 0, 0, QT::CreateSoundDescription(0, channels, 48000, QT::kSoundSInt16LE, {1, 2}, false), &a);
     w->AddTrack(QT::kTrackTimecode, 25, 0, 0, QT::CreateTimecodeDescription(25, 1, 25, false), &tc);
     w->AddTrack(QT::kTrackText, 25, 0, 0, QT::CreateTextDescription(), &text);
     w->AddTrack(QT::kTrackClosedCaption, 25, 16, 16, QT::CreateClosedCaptionDescription(), &cc);
@@ -115,6 +115,41 @@ void MovieSeeds(const fs::path& dir) {
         std::memcpy(&b[wide], head, sizeof head);
         Save(dir, "mdat-64bit", b);
     }
+}
+
+// Movie boxes for the VR splice: of movies with stereo and with 4-channel (ambisonic) sound,
+// whole, cut short and with the track's box sizes set to 0, 7 and past the movie box.
+void VRSpliceSeeds(const fs::path& dir) {
+    for (const uint16_t channels : {uint16_t(2), uint16_t(4)}) {
+        const fs::path scratch = dir / "exporter-movie.mov";
+        const Bytes movie = ExporterMovie(scratch, channels);
+        fs::remove(scratch);
+        const size_t at = movie.empty() ? 0 : Child(movie, 0, movie.size(), FourCC("moov"));
+        if (movie.empty() || Be32(movie, at) < 16 || Be32(movie, at) > movie.size() - at) continue;
+        const Bytes moov(movie.begin() + std::ptrdiff_t(at), movie.begin() + std::ptrdiff_t(at + Be32(movie, at)));
+        const std::string name = "moov-" + std::to_string(channels) + "ch";
+        Save(dir, name, moov);
+        Save(dir, name + "-cut", Bytes(moov.begin(), moov.begin() + std::ptrdiff_t(moov.size() / 2)));
+        const size_t trak = Child(moov, 8, moov.size(), FourCC("trak"));
+        if (trak == 0) continue;
+        for (const uint32_t size : {0u, 7u, uint32_t(moov.size())}) {
+            Bytes b = moov;
+            PutBe32(b, trak, size);
+            Save(dir, name + "-trak-size-" + std::to_string(size), b);
+        }
+    }
+}
+
+// Access units as the encoder hands them over: three- and four-byte start codes, bytes before
+// the first, trailing zeros, and none at all.
+void StartCodeSeeds(const fs::path& dir) {
+    const Bytes seeds[] = {
+        {0, 0, 0, 1, 0x67, 0x64, 0, 0x28, 0, 0, 0, 1, 0x68, 0xEE, 0x3C, 0x80, 0, 0, 1, 0x65, 0x88, 0x84},
+        {0, 0, 1, 0x41, 0x9A, 0, 0, 0, 0, 0, 1, 0x01, 0x9E},
+        {0x12, 0x34, 0, 0, 1, 0x06, 0x05, 0, 0, 3, 0, 0, 1},
+        {0x65, 0x88, 0x84, 0x00, 0x21},
+    };
+    for (size_t i = 0; i < std::size(seeds); ++i) Save(dir, "units-" + std::to_string(i), seeds[i]);
 }
 
 // A sample with a metadata chunk at offset 8 of the tuples the rewrite changes.
@@ -192,6 +227,8 @@ const TargetSeeds kTargets[] = {
     {"fuzz_movie_atoms", MovieSeeds},
     {"fuzz_timeline", TimelineSeeds},
     {"fuzz_cineform_patch", CineFormSeeds},
+    {"fuzz_vr_splice", VRSpliceSeeds},
+    {"fuzz_start_codes", StartCodeSeeds},
 };
 
 }  // namespace
