@@ -1,7 +1,6 @@
 #include "InputRows.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstring>
 
 namespace Pallant::detail {
@@ -60,17 +59,26 @@ void Write422(InputLayout layout, const uint8_t* row, uint32_t width, uint32_t y
     }
 }
 
-uint16_t Clamp10(long v) { return uint16_t(std::clamp<long>(v, 0, 1023)); }
+// The 10-bit code nearest v (ties to even), within 0 to 1023. NaN, and values too large for a
+// long, give 0, as the nearest long (which is then LONG_MIN) clamped would.
+inline uint16_t Code10(float v) {
+    if (!(v < 9.2233720e18f)) return 0;
+    const float clamped = v > 1023.0f ? 1023.0f : v > 0.0f ? v : 0.0f;
+    // Adding 2^23 leaves no fraction: the sum is rounded to the nearest integer, ties to even.
+    constexpr float kShift = 8388608.0f;
+    return uint16_t(int32_t((clamped + kShift) - kShift));
+}
 
 // 4:4:4 10-bit planes (with alpha for yuva444p10) from A,Y,U,V rows.
-void Write444(InputLayout layout, const uint8_t* row, uint32_t width, uint32_t y, AVFrame* f) {
+template <InputLayout layout, bool withAlpha>
+void Write444(const uint8_t* row, uint32_t width, uint32_t y, AVFrame* f) {
     uint16_t* luma = PlaneRow<uint16_t>(f, 0, y);
     uint16_t* cb = PlaneRow<uint16_t>(f, 1, y);
     uint16_t* cr = PlaneRow<uint16_t>(f, 2, y);
-    uint16_t* alpha = f->format == AV_PIX_FMT_YUVA444P10LE ? PlaneRow<uint16_t>(f, 3, y) : nullptr;
+    uint16_t* alpha = withAlpha ? PlaneRow<uint16_t>(f, 3, y) : nullptr;
     for (uint32_t x = 0; x < width; ++x) {
         uint32_t a, l, u, v;
-        if (layout == InputLayout::AYUV16) {
+        if constexpr (layout == InputLayout::AYUV16) {
             const uint8_t* s = row + 8 * size_t(x);
             // 16-bit codes of 8-bit values (x 257): 1020 / 65535 gives the 10-bit code (x 4).
             auto video = [](uint32_t c) { return (c * 1020 + 32767) / 65535; };
@@ -78,12 +86,23 @@ void Write444(InputLayout layout, const uint8_t* row, uint32_t width, uint32_t y
             l = video(Load<uint16_t>(s + 2)), u = video(Load<uint16_t>(s + 4)), v = video(Load<uint16_t>(s + 6));
         } else {
             const uint8_t* s = row + 16 * size_t(x);
-            auto video = [](float c) { return Clamp10(std::lrint(c * 1020.0f)); };
-            a = Clamp10(std::lrint(Load<float>(s) * 1023.0f));
+            auto video = [](float c) { return Code10(c * 1020.0f); };
+            a = Code10(Load<float>(s) * 1023.0f);
             l = video(Load<float>(s + 4)), u = video(Load<float>(s + 8)), v = video(Load<float>(s + 12));
         }
         luma[x] = uint16_t(l), cb[x] = uint16_t(u), cr[x] = uint16_t(v);
-        if (alpha) alpha[x] = uint16_t(a);
+        if constexpr (withAlpha) alpha[x] = uint16_t(a);
+    }
+}
+
+void Write444(InputLayout layout, const uint8_t* row, uint32_t width, uint32_t y, AVFrame* f) {
+    const bool alpha = f->format == AV_PIX_FMT_YUVA444P10LE;
+    if (layout == InputLayout::AYUV16) {
+        if (alpha) Write444<InputLayout::AYUV16, true>(row, width, y, f);
+        else Write444<InputLayout::AYUV16, false>(row, width, y, f);
+    } else {
+        if (alpha) Write444<InputLayout::AYUV32f, true>(row, width, y, f);
+        else Write444<InputLayout::AYUV32f, false>(row, width, y, f);
     }
 }
 

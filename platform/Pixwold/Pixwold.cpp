@@ -180,6 +180,20 @@ void ReadRow(const FormatInfo& f, const uint8_t* row, uint32_t width, std::vecto
     }
 }
 
+bool IsFloatLayout(Layout l) { return l == Layout::BGRA32f || l == Layout::VUYA32f || l == Layout::VUYX32f; }
+
+// A row of a float layout into the same layout, as ReadRow and WriteRow would carry it.
+void CopyFloatRow(const FormatInfo& f, const uint8_t* from, uint8_t* to, uint32_t width) {
+    if (f.layout != Layout::VUYX32f) {
+        std::memmove(to, from, 16 * size_t(width));
+        return;
+    }
+    for (uint32_t x = 0; x < width; ++x) {
+        std::memmove(to + 16 * size_t(x), from + 16 * size_t(x), 12);
+        Store(to + 16 * size_t(x) + 12, 1.0f);
+    }
+}
+
 void WriteRow(const FormatInfo& f, uint8_t* row, uint32_t width, const std::vector<Pixel>& in) {
     auto unit = [](float v) { return uint8_t(Quantize(v, 255.0f, 0.0f, 255)); };
     for (uint32_t x = 0; x < width; ++x) {
@@ -299,6 +313,13 @@ int32_t PW_ConvertWithChannelOffset(const void* source, int64_t sourceRowBytes, 
         return pixwold::ConvertDV(source, sourceRowBytes, sourceFormat, destination, destinationRowBytes,
                                   destinationFormat, width, height, channelOffset);
     if (from->layout == Layout::Opaque || to->layout == Layout::Opaque) return kPW_Unsupported;
+    if (from == to && IsFloatLayout(from->layout)) {
+        // Floats go through unchanged: only the rows move (and an X channel is written as 1).
+        for (uint32_t y = 0; y < height; ++y)
+            CopyFloatRow(*from, static_cast<const uint8_t*>(source) + int64_t(y) * sourceRowBytes,
+                         static_cast<uint8_t*>(destination) + int64_t(y) * destinationRowBytes, width);
+        return 0;
+    }
     const bool fromYUV = from->matrix != Matrix::RGB, toYUV = to->matrix != Matrix::RGB;
     std::vector<Pixel> row(width);
     for (uint32_t y = 0; y < height; ++y) {

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -180,6 +181,44 @@ TEST(ConvertFrameForCompressor, BottomUpFloatBecomesVideoRangeAYUV) {
     EXPECT_FLOAT_EQ(dst[1][1][1], 16.0f / 255);
     EXPECT_FLOAT_EQ(dst[0][0][2], 16.0f / 255) << "U of -0.5";
     EXPECT_FLOAT_EQ(dst[0][0][3], 240.0f / 255) << "V of 0.5";
+}
+
+TEST(ConvertFrameForCompressor, EveryRowOfATallFloatFrameLandsInItsPlace) {
+    constexpr uint32_t w = 3, h = 19;  // rows are converted a few at a time: more than one group
+    for (const bool opaque : {false, true}) {
+        SCOPED_TRACE(opaque ? "VUx7" : "vUYa");
+        const PixelFormat format = opaque ? Named("VUx7") : Named("vUYa");
+        std::vector<float> src(4 * w * h), dst(4 * w * h, -9.0f);
+        for (uint32_t y = 0; y < h; ++y)
+            for (uint32_t x = 0; x < w; ++x) {
+                float* p = &src[4 * (y * w + x)];
+                p[0] = 0.01f * float(y), p[1] = 0.1f * float(x) - 0.2f, p[2] = 0.5f, p[3] = 0.25f;  // V U Y A (or X)
+            }
+        ConvertFrameForCompressor(format, src.data(), 16 * w, w, h, format, dst.data(), 16 * w);
+        for (uint32_t y = 0; y < h; ++y)
+            for (uint32_t x = 0; x < w; ++x) {
+                const float* v = &src[4 * (y * w + x)];
+                const float* d = &dst[4 * ((h - 1 - y) * w + x)];  // A Y U V, video range
+                EXPECT_FLOAT_EQ(d[0], opaque ? 1.0f : 0.25f) << x << "," << y;
+                EXPECT_FLOAT_EQ(d[1], (16.0f + 219.0f * v[2]) / 255);
+                EXPECT_FLOAT_EQ(d[2], (128.0f + 224.0f * v[1]) / 255);
+                EXPECT_FLOAT_EQ(d[3], (128.0f + 224.0f * v[0]) / 255);
+            }
+    }
+}
+
+TEST(Pixwold, AFloatFormatIntoItselfKeepsEverySampleAndWritesXAsOne) {
+    const float nan = std::nanf("1");
+    const float px[2][4] = {{0.25f, -3.0f, 1e30f, 0.5f}, {nan, 0.0f, -0.0f, 7.0f}};
+    for (PW_PixelFormat f : {kPW_VUYA_4444_32f_709, kPW_BGRA_4444_32f, kPW_VUYX_4444_32f_601}) {
+        SCOPED_TRACE(PW_PixelFormatToStr(f));
+        float out[2][4] = {};
+        ASSERT_EQ(PW_Convert(px, sizeof px, f, out, sizeof out, f, 2, 1, 4), 0);
+        float expected[2][4];
+        std::memcpy(expected, px, sizeof px);
+        if (f == kPW_VUYX_4444_32f_601) expected[0][3] = expected[1][3] = 1.0f;
+        EXPECT_EQ(std::memcmp(out, expected, sizeof out), 0);
+    }
 }
 
 TEST(Pixwold, PackedYUVRoundTripsThroughRGB) {

@@ -8,6 +8,7 @@
 #include "Gravis/Testing.h"
 #include "KMX/KMX.h"
 #include "Pallant/Testing.h"
+#include "Quillet/Vixel.h"
 #include "Scrivel/Testing.h"
 #include "qelcore/System.h"
 #include "qelcore/Testing.h"
@@ -79,6 +80,7 @@ void ResetProcessState() {
     Pallant::testing::SetCompressionBandLines(0);
 
     QT::testing::ClearFaults();
+    QL::testing::ResetIdleFrameMemory();
 
     GV::testing::SetGPUAccelerationAvailable(s.gpuAcceleration);
     GV::testing::SetNewColorManagementEnabled(s.newColorManagement);
