@@ -146,6 +146,21 @@ bool ConvertFrameForCompressor(const PixelFormat& sourceFormat, const void* sour
             PW_Convert_VUYA_4444_32f_Full_To_AYUV_4444_32f_Limited_Unsigned(rows, rowBytes, rows, rowBytes, width,
                                                                              count);
     };
+    // Float Y'CbCr into itself: the range conversion reads the source rows directly. Its alpha
+    // comes from the fourth sample, which in the opaque formats is written as 1.
+    const bool opaqueFloat = to == kPW_VUYX_4444_32f_601 || to == kPW_VUYX_4444_32f_709;
+    if (bits == 32 && from == to) {
+        constexpr float one = 1.0f;
+        const auto* s = static_cast<const uint8_t*>(source);
+        for (uint32_t y = 0; y < height; ++y) {
+            uint8_t* row = d + int64_t(y) * rowBytes;
+            PW_Convert_VUYA_4444_32f_Full_To_AYUV_4444_32f_Limited_Unsigned(s + int64_t(y) * sourceRowBytes,
+                                                                             sourceRowBytes, row, rowBytes, width, 1);
+            if (opaqueFloat)
+                for (uint32_t x = 0; x < width; ++x) std::memcpy(row + 16 * size_t(x), &one, sizeof one);
+        }
+        return true;
+    }
     // A few rows at a time, so that the second pass finds them still in the cache.
     constexpr uint32_t kStripRows = 8;
     const auto* s = static_cast<const uint8_t*>(source);

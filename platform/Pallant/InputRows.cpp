@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace Pallant::detail {
 
 namespace {
@@ -62,12 +66,47 @@ void Write422(InputLayout layout, const uint8_t* row, uint32_t width, uint32_t y
 // The 10-bit code nearest v (ties to even), within 0 to 1023. NaN, and values too large for a
 // long, give 0, as the nearest long (which is then LONG_MIN) clamped would.
 inline uint16_t Code10(float v) {
-    if (!(v < 9.2233720e18f)) return 0;
-    const float clamped = v > 1023.0f ? 1023.0f : v > 0.0f ? v : 0.0f;
+    const float inRange = v < 9.2233720e18f ? v : 0.0f;  // false for NaN too
+    const float clamped = std::min(std::max(inRange, 0.0f), 1023.0f);
     // Adding 2^23 leaves no fraction: the sum is rounded to the nearest integer, ties to even.
     constexpr float kShift = 8388608.0f;
     return uint16_t(int32_t((clamped + kShift) - kShift));
 }
+
+#if defined(__SSE2__)
+// Code10 of four samples at once.
+inline __m128i Codes10(__m128 v) {
+    const __m128 inRange = _mm_and_ps(v, _mm_cmplt_ps(v, _mm_set1_ps(9.2233720e18f)));
+    const __m128 clamped = _mm_min_ps(_mm_max_ps(inRange, _mm_setzero_ps()), _mm_set1_ps(1023.0f));
+    const __m128 shift = _mm_set1_ps(8388608.0f);
+    return _mm_cvttps_epi32(_mm_sub_ps(_mm_add_ps(clamped, shift), shift));
+}
+
+// Four float pixels from x on; the index of the first pixel left for the plain loop.
+template <bool withAlpha>
+uint32_t WriteFloatPixels(const uint8_t* row, uint32_t width, uint16_t* luma, uint16_t* cb, uint16_t* cr,
+                          uint16_t* alpha) {
+    const __m128 alphaScale = _mm_set1_ps(1023.0f), videoScale = _mm_set1_ps(1020.0f);
+    uint32_t x = 0;
+    for (; x + 4 <= width; x += 4) {
+        const float* s = reinterpret_cast<const float*>(row + 16 * size_t(x));
+        __m128 a = _mm_loadu_ps(s), l = _mm_loadu_ps(s + 4), u = _mm_loadu_ps(s + 8), v = _mm_loadu_ps(s + 12);
+        _MM_TRANSPOSE4_PS(a, l, u, v);  // now four A, four Y, four U and four V
+        const __m128i luv = _mm_packs_epi32(Codes10(_mm_mul_ps(l, videoScale)), Codes10(_mm_mul_ps(u, videoScale)));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(luma + x), luv);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(cb + x), _mm_srli_si128(luv, 8));
+        const __m128i vv = Codes10(_mm_mul_ps(v, videoScale));
+        if constexpr (withAlpha) {
+            const __m128i av = _mm_packs_epi32(vv, Codes10(_mm_mul_ps(a, alphaScale)));
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(cr + x), av);
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(alpha + x), _mm_srli_si128(av, 8));
+        } else {
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(cr + x), _mm_packs_epi32(vv, vv));
+        }
+    }
+    return x;
+}
+#endif
 
 // 4:4:4 10-bit planes (with alpha for yuva444p10) from A,Y,U,V rows.
 template <InputLayout layout, bool withAlpha>
@@ -76,7 +115,11 @@ void Write444(const uint8_t* row, uint32_t width, uint32_t y, AVFrame* f) {
     uint16_t* cb = PlaneRow<uint16_t>(f, 1, y);
     uint16_t* cr = PlaneRow<uint16_t>(f, 2, y);
     uint16_t* alpha = withAlpha ? PlaneRow<uint16_t>(f, 3, y) : nullptr;
-    for (uint32_t x = 0; x < width; ++x) {
+    uint32_t first = 0;
+#if defined(__SSE2__)
+    if constexpr (layout == InputLayout::AYUV32f) first = WriteFloatPixels<withAlpha>(row, width, luma, cb, cr, alpha);
+#endif
+    for (uint32_t x = first; x < width; ++x) {
         uint32_t a, l, u, v;
         if constexpr (layout == InputLayout::AYUV16) {
             const uint8_t* s = row + 8 * size_t(x);

@@ -207,6 +207,24 @@ TEST(ConvertFrameForCompressor, EveryRowOfATallFloatFrameLandsInItsPlace) {
     }
 }
 
+TEST(ConvertFrameForCompressor, EveryRowOfATallEightBitFrameLandsInItsPlace) {
+    constexpr uint32_t w = 3, h = 19;
+    std::vector<uint8_t> src(4 * w * h);
+    for (size_t i = 0; i < src.size(); ++i) src[i] = uint8_t(i * 7);
+    const int64_t rowBytes = 8 * w;
+    std::vector<uint8_t> widened(size_t(rowBytes) * h), plain(size_t(4 * w) * h);
+    ConvertFrameForCompressor(Named("bgra"), src.data(), 4 * w, w, h, Named("VUYA"), widened.data(), rowBytes);
+    PW_Convert(src.data(), 4 * w, kPW_BGRA_4444_8u, plain.data(), 4 * w, kPW_VUYA_4444_8u_709, w, h, 4);
+    for (uint32_t y = 0; y < h; ++y)
+        for (uint32_t x = 0; x < w; ++x) {
+            const uint8_t* v = &plain[(size_t(y) * w + x) * 4];
+            const uint8_t* d = &widened[size_t(h - 1 - y) * rowBytes + 8 * x];
+            uint16_t l;
+            std::memcpy(&l, d + 2, 2);
+            EXPECT_EQ(l, v[2] * 257) << x << "," << y;
+        }
+}
+
 TEST(Pixwold, AFloatFormatIntoItselfKeepsEverySampleAndWritesXAsOne) {
     const float nan = std::nanf("1");
     const float px[2][4] = {{0.25f, -3.0f, 1e30f, 0.5f}, {nan, 0.0f, -0.0f, 7.0f}};
