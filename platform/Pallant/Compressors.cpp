@@ -426,10 +426,10 @@ int32_t LibraryCompressor::CompressBands(const uint8_t* top, int64_t rowBytes, i
         if (!mJoined) return kCompressorErrCodec;
         mJoinedCapacity = size + size / 4;
     }
+    // One thread copies: the bands' bytes are a small part of the picture, and waking the
+    // workers again would cost more than the copy.
     mJoinLayout.CopyHead(mJoined.get());
-    auto copy = [&](uint32_t i) { mJoinLayout.CopyBand(mBandBytes[i], i, mJoined.get()); };
-    if (mRowPool) mRowPool->RunEach(uint32_t(mBands.size()), copy);
-    else for (uint32_t i = 0; i < mBands.size(); ++i) copy(i);
+    for (uint32_t i = 0; i < mBands.size(); ++i) mJoinLayout.CopyBand(mBandBytes[i], i, mJoined.get());
     mOutput = {mJoined.get(), uint32_t(size)};
     return kCompressorOK;
 }

@@ -8,6 +8,10 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 using qelmediatypes::PixelFormatName;
@@ -356,6 +360,25 @@ int32_t PW_Convert_VUYA_4444_32f_Full_To_AYUV_4444_32f_Limited_Unsigned(const vo
                                                                          int64_t destinationRowBytes, uint32_t width,
                                                                          uint32_t height) {
     if (!source || !destination) return -1;
+#if defined(__SSE2__)
+    // A pixel a step: (A, 16 + 219 Y, 128 + 224 U, 128 + 224 V) / (1, 255, 255, 255), each
+    // product, sum and quotient rounded as in the plain loop below; alpha is moved bit for bit.
+    const __m128 scale = _mm_setr_ps(1.0f, 219.0f, 224.0f, 224.0f);
+    const __m128 offset = _mm_setr_ps(-0.0f, 16.0f, 128.0f, 128.0f);
+    const __m128 range = _mm_setr_ps(1.0f, 255.0f, 255.0f, 255.0f);
+    const __m128 alphaLane = _mm_castsi128_ps(_mm_setr_epi32(-1, 0, 0, 0));
+    for (uint32_t y = 0; y < height; ++y) {
+        const uint8_t* s = static_cast<const uint8_t*>(source) + int64_t(y) * sourceRowBytes;
+        uint8_t* d = static_cast<uint8_t*>(destination) + int64_t(y) * destinationRowBytes;
+        for (uint32_t x = 0; x < width; ++x, s += 16, d += 16) {
+            const __m128 vuya = _mm_loadu_ps(reinterpret_cast<const float*>(s));
+            const __m128 aluv = _mm_shuffle_ps(vuya, vuya, _MM_SHUFFLE(0, 1, 2, 3));
+            const __m128 video = _mm_div_ps(_mm_add_ps(_mm_mul_ps(aluv, scale), offset), range);
+            _mm_storeu_ps(reinterpret_cast<float*>(d),
+                          _mm_or_ps(_mm_and_ps(alphaLane, aluv), _mm_andnot_ps(alphaLane, video)));
+        }
+    }
+#else
     for (uint32_t y = 0; y < height; ++y) {
         const uint8_t* s = static_cast<const uint8_t*>(source) + int64_t(y) * sourceRowBytes;
         uint8_t* d = static_cast<uint8_t*>(destination) + int64_t(y) * destinationRowBytes;
@@ -367,6 +390,7 @@ int32_t PW_Convert_VUYA_4444_32f_Full_To_AYUV_4444_32f_Limited_Unsigned(const vo
             Store(d + 12, (128.0f + 224.0f * v) / 255.0f);
         }
     }
+#endif
     return 0;
 }
 

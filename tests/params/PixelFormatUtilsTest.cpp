@@ -15,6 +15,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <iterator>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -236,6 +238,46 @@ TEST(Pixwold, AFloatFormatIntoItselfKeepsEverySampleAndWritesXAsOne) {
         std::memcpy(expected, px, sizeof px);
         if (f == kPW_VUYX_4444_32f_601) expected[0][3] = expected[1][3] = 1.0f;
         EXPECT_EQ(std::memcmp(out, expected, sizeof out), 0);
+    }
+}
+
+TEST(Pixwold, FloatFullToVideoRangeIsExactForEverySample) {
+    // Odd and extreme samples: NaNs (a signalling one in alpha), signed zeros, infinities,
+    // subnormals and values far out of range.
+    uint32_t signalling = 0x7fa00001;
+    float sNaN;
+    std::memcpy(&sNaN, &signalling, sizeof sNaN);
+    const float inf = std::numeric_limits<float>::infinity(), tiny = std::numeric_limits<float>::denorm_min();
+    const float odd[] = {0.0f, -0.0f, 1.0f, -0.5f, 0.5f, 0.3f, 1e-3f, tiny, -tiny, 1e30f, -1e30f, inf, -inf,
+                         std::nanf("1"), sNaN, 0.7137255f};
+    constexpr size_t n = std::size(odd);
+    std::vector<float> src(4 * n * n), dst(src.size(), -9.0f), inPlace;
+    for (size_t i = 0; i < n * n; ++i) {
+        src[4 * i] = odd[i % n], src[4 * i + 1] = odd[i / n], src[4 * i + 2] = odd[(i + 3) % n];  // V U Y
+        src[4 * i + 3] = odd[(i * 7) % n];                                                         // A
+    }
+    inPlace = src;
+    // One row of n pixels, n rows.
+    const int64_t rowBytes = int64_t(16 * n);
+    ASSERT_EQ(PW_Convert_VUYA_4444_32f_Full_To_AYUV_4444_32f_Limited_Unsigned(src.data(), rowBytes, dst.data(),
+                                                                               rowBytes, uint32_t(n), uint32_t(n)),
+              0);
+    ASSERT_EQ(PW_Convert_VUYA_4444_32f_Full_To_AYUV_4444_32f_Limited_Unsigned(
+                  inPlace.data(), rowBytes, inPlace.data(), rowBytes, uint32_t(n), uint32_t(n)),
+              0);
+    const auto bits = [](float f) {
+        uint32_t b;
+        std::memcpy(&b, &f, sizeof b);
+        return b;
+    };
+    for (size_t i = 0; i < n * n; ++i) {
+        const float* s = &src[4 * i];
+        const float expected[4] = {s[3], (16.0f + 219.0f * s[2]) / 255.0f, (128.0f + 224.0f * s[1]) / 255.0f,
+                                   (128.0f + 224.0f * s[0]) / 255.0f};
+        for (int c = 0; c < 4; ++c) {
+            EXPECT_EQ(bits(dst[4 * i + size_t(c)]), bits(expected[c])) << "pixel " << i << " sample " << c;
+            EXPECT_EQ(bits(inPlace[4 * i + size_t(c)]), bits(expected[c])) << "in place: pixel " << i;
+        }
     }
 }
 
