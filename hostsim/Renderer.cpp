@@ -69,8 +69,8 @@ const qelmediatypes::PixelFormat kPatternFormat = qelmediatypes::LookupPixelForm
 GV::IVideoFrameRef Renderer::RenderPattern(int32_t index, const qelmediatypes::PixelFormat& format, uint32_t width,
                                            uint32_t height, const qelmediatypes::PixelAspectRatio& aspect,
                                            int32_t grain) {
-    GV::IVideoFrameRef pattern;
-    if (QL::CreateVideoFrame(pattern, kPatternFormat, width, height, aspect, {}, false, false) < 0) return {};
+    GV::IVideoFrameRef pattern;  // every pixel is drawn
+    if (QL::CreateVideoFrameForOverwrite(pattern, kPatternFormat, width, height, aspect, {}) < 0) return {};
     QL::IVideoFrameMemoryAccess* memory = QL::GetMemoryAccess(pattern);
     uint8_t* pixels = memory->GetPixelAddress();
     const int64_t rowBytes = memory->GetRowBytes();
@@ -215,12 +215,13 @@ int64_t NanosecondsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count();
 }
 
-// A fresh frame with the pixels of `cached`, or empty.
+// A fresh frame with the pixels of `cached`, or empty. A copy in the same format and size
+// writes every byte of it.
 GV::IVideoFrameRef CopyOf(const GV::IVideoFrameRef& cached) {
     if (!cached) return {};
     GV::IVideoFrameRef copy;
-    if (QL::CreateVideoFrame(copy, cached->GetPixelFormat(), cached->GetWidth(), cached->GetHeight(),
-                             cached->GetPixelAspectRatio(), cached->GetColorSpace(), false, false) < 0)
+    if (QL::CreateVideoFrameForOverwrite(copy, cached->GetPixelFormat(), cached->GetWidth(), cached->GetHeight(),
+                                         cached->GetPixelAspectRatio(), cached->GetColorSpace()) < 0)
         return {};
     if (QL::VideoFrameManipulators::CopyFrame(cached, copy, 4, {}) >= 0) return copy;
     // Opaque bytes (DV): their memory reports their byte size.

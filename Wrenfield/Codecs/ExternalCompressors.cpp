@@ -294,11 +294,16 @@ bool PreProcessProResFrame(Wrenfield& exporter, void* frameBuffer, const uint8_t
 
     uint8_t* pixels = nullptr;
     int32_t temporaryRowBytes = 0;
-    if (QL::CreateVideoFrame(temporary, input, width, uint32_t(s.height),
-                             {int32_t(s.pixelAspectNumerator), int32_t(s.pixelAspectDenominator)},
-                             delivered.frame->GetColorSpace(), false, false) < 0 ||
-        !FrameRows(temporary, pixels, temporaryRowBytes))
-        return false;
+    // Rows of the packed 4:4:4 formats that are stored bottom up are written whole, pixel by
+    // pixel: their memory need not be cleared first.
+    const qelmediatypes::PixelAspectRatio aspect{int32_t(s.pixelAspectNumerator), int32_t(s.pixelAspectDenominator)};
+    const int32_t made =
+        qelmediatypes::IsBottomUpPacked(input.flags)
+            ? QL::CreateVideoFrameForOverwrite(temporary, input, width, uint32_t(s.height), aspect,
+                                               delivered.frame->GetColorSpace())
+            : QL::CreateVideoFrame(temporary, input, width, uint32_t(s.height), aspect,
+                                   delivered.frame->GetColorSpace(), false, false);
+    if (made < 0 || !FrameRows(temporary, pixels, temporaryRowBytes)) return false;
     ConvertFrameForCompressor(delivered.format, delivered.pixels, delivered.rowBytes, uint32_t(s.width),
                               uint32_t(s.height), input, pixels, temporaryRowBytes);
     source = pixels;

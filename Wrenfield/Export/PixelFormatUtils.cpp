@@ -116,10 +116,10 @@ bool NeedsCompressorConversion(const PixelFormat& delivered, const PixelFormat& 
     return true;
 }
 
-void ConvertFrameForCompressor(const PixelFormat& sourceFormat, const void* source, int64_t sourceRowBytes,
+bool ConvertFrameForCompressor(const PixelFormat& sourceFormat, const void* source, int64_t sourceRowBytes,
                                uint32_t width, uint32_t height, const PixelFormat& destinationFormat,
                                void* destination, int64_t destinationRowBytes) {
-    if (height == 0 || !destination) return;
+    if (height == 0 || !destination) return false;
     const bool bottomUp = qelmediatypes::IsBottomUpPacked(destinationFormat.flags);
     auto* d = static_cast<uint8_t*>(destination);
     int64_t rowBytes = destinationRowBytes;
@@ -127,14 +127,49 @@ void ConvertFrameForCompressor(const PixelFormat& sourceFormat, const void* sour
         d += int64_t(height - 1) * destinationRowBytes;
         rowBytes = -destinationRowBytes;
     }
-    PW_Convert(source, sourceRowBytes, PW_QELPixelFormatToPWPixelFormat(sourceFormat), d, rowBytes,
-               PW_QELPixelFormatToPWPixelFormat(destinationFormat), width, height, 4);
-    if (!bottomUp || !(destinationFormat.flags & qelmediatypes::pixelformat::kYUV)) return;
-    const uint32_t bits = GetBitsPerChannel(destinationFormat);
-    if (bits == 8)
-        PW_Convert_VUYA_4444_8u_To_AYUV_4444_16u_InPlace(d, rowBytes, width, height);
-    else if (bits == 32)
-        PW_Convert_VUYA_4444_32f_Full_To_AYUV_4444_32f_Limited_Unsigned(d, rowBytes, d, rowBytes, width, height);
+    const PW_PixelFormat from = PW_QELPixelFormatToPWPixelFormat(sourceFormat);
+    const PW_PixelFormat to = PW_QELPixelFormatToPWPixelFormat(destinationFormat);
+    const uint32_t bits = bottomUp && (destinationFormat.flags & qelmediatypes::pixelformat::kYUV)
+                              ? GetBitsPerChannel(destinationFormat)
+                              : 0;
+    const auto widen = [&](uint8_t* rows, uint32_t count) {
+        if (bits == 8)
+            PW_Convert_VUYA_4444_8u_To_AYUV_4444_16u_InPlace(rows, rowBytes, width, count);
+        else if (bits == 32)
+            PW_Convert_VUYA_4444_32f_Full_To_AYUV_4444_32f_Limited_Unsigned(rows, rowBytes, rows, rowBytes, width,
+                                                                             count);
+    };
+    // Float Y'CbCr into itself: the range conversion reads the source rows directly. Its alpha
+    // comes from the fourth sample, which in the opaque formats is written as 1.
+    const bool opaqueFloat = to == kPW_VUYX_4444_32f_601 || to == kPW_VUYX_4444_32f_709;
+    if (bits == 32 && from == to) {
+        constexpr float one = 1.0f;
+        const auto* s = static_cast<const uint8_t*>(source);
+        for (uint32_t y = 0; y < height; ++y) {
+            uint8_t* row = d + int64_t(y) * rowBytes;
+            PW_Convert_VUYA_4444_32f_Full_To_AYUV_4444_32f_Limited_Unsigned(s + int64_t(y) * sourceRowBytes,
+                                                                             sourceRowBytes, row, rowBytes, width, 1);
+            if (opaqueFloat)
+                for (uint32_t x = 0; x < width; ++x) std::memcpy(row + 16 * size_t(x), &one, sizeof one);
+        }
+        return true;
+    }
+    // A few rows at a time, so that the second pass finds them still in the cache.
+    constexpr uint32_t kStripRows = 8;
+    const auto* s = static_cast<const uint8_t*>(source);
+    for (uint32_t y = 0; y < height; y += kStripRows) {
+        const uint32_t rows = std::min(kStripRows, height - y);
+        uint8_t* strip = d + int64_t(y) * rowBytes;
+        if (PW_Convert(s + int64_t(y) * sourceRowBytes, sourceRowBytes, from, strip, rowBytes, to, width, rows, 4) !=
+            0) {
+            // The compressor gets the picture of cleared rows.
+            std::memset(static_cast<uint8_t*>(destination), 0, size_t(destinationRowBytes) * height);
+            widen(d, height);
+            return false;
+        }
+        widen(strip, rows);
+    }
+    return true;
 }
 
 void TracePixelFormat(const char* who, void* frameBuffer) {

@@ -24,8 +24,9 @@ bool IsAcceleratedRenderInvocationDefault();
 bool NeedsCompressorConversion(const qelmediatypes::PixelFormat& delivered, const qelmediatypes::PixelFormat& input,
                                uint32_t& width);
 // Converts a frame into the compressor's input format; bottom-up formats are written from the
-// last row up.
-void ConvertFrameForCompressor(const qelmediatypes::PixelFormat& sourceFormat, const void* source,
+// last row up. False when the formats cannot be converted: the compressor is then given the
+// picture that cleared rows make.
+bool ConvertFrameForCompressor(const qelmediatypes::PixelFormat& sourceFormat, const void* source,
                                int64_t sourceRowBytes, uint32_t width, uint32_t height,
                                const qelmediatypes::PixelFormat& destinationFormat, void* destination,
                                int64_t destinationRowBytes);

@@ -77,6 +77,11 @@ inline IVideoFrame2DPixelMemoryAccess* Get2DPixelMemoryAccess(const GV::IVideoFr
 int32_t CreateVideoFrame(GV::IVideoFrameRef& out, const qelmediatypes::PixelFormat& format, uint32_t width,
                          uint32_t height, const qelmediatypes::PixelAspectRatio& pixelAspect,
                          const qelmediatypes::color::ColorSpace& colorSpace, bool, bool);
+// As CreateVideoFrame, but the pixels are left unset (the memory may hold an earlier frame's
+// pixels): for callers that write every byte of them before anyone reads them.
+int32_t CreateVideoFrameForOverwrite(GV::IVideoFrameRef& out, const qelmediatypes::PixelFormat& format, uint32_t width,
+                                     uint32_t height, const qelmediatypes::PixelAspectRatio& pixelAspect,
+                                     const qelmediatypes::color::ColorSpace& colorSpace);
 // Makes a frame that holds `byteSize` opaque bytes (compressed frames).
 int32_t CreateCustomVideoFrame(GV::IVideoFrameRef& out, const qelmediatypes::PixelFormat& format, uint32_t width,
                                uint32_t height, uint64_t byteSize, const qelmediatypes::PixelAspectRatio& pixelAspect,

@@ -5,6 +5,7 @@
 #include "qelmediatypes/PixelFormat.h"
 
 #include <cstddef>
+#include <cstdint>
 
 namespace QL {
 
@@ -22,5 +23,16 @@ namespace QL::testing {
 size_t LiveVixelCount();
 // Frames made by Quillet that are still alive.
 size_t LiveVideoFrameCount();
+
+// The pixel memory of gone frames that Quillet keeps for the next frames of the same size.
+struct IdleFrameMemory {
+    size_t blocks = 0;
+    uint64_t bytes = 0;
+};
+IdleFrameMemory GetIdleFrameMemory();
+// Frees the idle memory and bounds what may be kept from now on.
+void SetIdleFrameMemoryBounds(uint64_t maxBytes, size_t maxBlocks);
+// Frees the idle memory and puts back the usual bounds.
+void ResetIdleFrameMemory();
 
 }  // namespace QL::testing

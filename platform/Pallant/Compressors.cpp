@@ -31,6 +31,9 @@ using qelmediatypes::PixelFormatName;
 constexpr int kMaxThreads = 16;
 // Pictures smaller than this are converted on the calling thread alone.
 constexpr uint64_t kSharedRowsMinPixels = 320 * 240;
+// Joined frames smaller than this are copied on the calling thread alone: waking the workers
+// again would cost about what the copy does.
+constexpr size_t kSharedJoinMinBytes = size_t(2) << 20;
 
 struct NamedLayout {
     uint32_t name;
@@ -428,7 +431,7 @@ int32_t LibraryCompressor::CompressBands(const uint8_t* top, int64_t rowBytes, i
     }
     mJoinLayout.CopyHead(mJoined.get());
     auto copy = [&](uint32_t i) { mJoinLayout.CopyBand(mBandBytes[i], i, mJoined.get()); };
-    if (mRowPool) mRowPool->RunEach(uint32_t(mBands.size()), copy);
+    if (mRowPool && size >= kSharedJoinMinBytes) mRowPool->RunEach(uint32_t(mBands.size()), copy);
     else for (uint32_t i = 0; i < mBands.size(); ++i) copy(i);
     mOutput = {mJoined.get(), uint32_t(size)};
     return kCompressorOK;

@@ -1,9 +1,12 @@
 #include "InputRows.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstring>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace Pallant::detail {
 
@@ -85,17 +88,65 @@ void Write420(InputLayout layout, const uint8_t* first, const uint8_t* second, u
     }
 }
 
-uint16_t Clamp10(long v) { return uint16_t(std::clamp<long>(v, 0, 1023)); }
+// The 10-bit code nearest v (ties to even), within 0 to 1023. NaN, and values too large for a
+// long, give 0, as the nearest long (which is then LONG_MIN) clamped would.
+inline uint16_t Code10(float v) {
+    const float inRange = v < 9.2233720e18f ? v : 0.0f;  // false for NaN too
+    const float clamped = std::min(std::max(inRange, 0.0f), 1023.0f);
+    // Adding 2^23 leaves no fraction: the sum is rounded to the nearest integer, ties to even.
+    constexpr float kShift = 8388608.0f;
+    return uint16_t(int32_t((clamped + kShift) - kShift));
+}
+
+#if defined(__SSE2__)
+// Code10 of four samples at once.
+inline __m128i Codes10(__m128 v) {
+    const __m128 inRange = _mm_and_ps(v, _mm_cmplt_ps(v, _mm_set1_ps(9.2233720e18f)));
+    const __m128 clamped = _mm_min_ps(_mm_max_ps(inRange, _mm_setzero_ps()), _mm_set1_ps(1023.0f));
+    const __m128 shift = _mm_set1_ps(8388608.0f);
+    return _mm_cvttps_epi32(_mm_sub_ps(_mm_add_ps(clamped, shift), shift));
+}
+
+// Four float pixels from x on; the index of the first pixel left for the plain loop.
+template <bool withAlpha>
+uint32_t WriteFloatPixels(const uint8_t* row, uint32_t width, uint16_t* luma, uint16_t* cb, uint16_t* cr,
+                          uint16_t* alpha) {
+    const __m128 alphaScale = _mm_set1_ps(1023.0f), videoScale = _mm_set1_ps(1020.0f);
+    uint32_t x = 0;
+    for (; x + 4 <= width; x += 4) {
+        const float* s = reinterpret_cast<const float*>(row + 16 * size_t(x));
+        __m128 a = _mm_loadu_ps(s), l = _mm_loadu_ps(s + 4), u = _mm_loadu_ps(s + 8), v = _mm_loadu_ps(s + 12);
+        _MM_TRANSPOSE4_PS(a, l, u, v);  // now four A, four Y, four U and four V
+        const __m128i luv = _mm_packs_epi32(Codes10(_mm_mul_ps(l, videoScale)), Codes10(_mm_mul_ps(u, videoScale)));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(luma + x), luv);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(cb + x), _mm_srli_si128(luv, 8));
+        const __m128i vv = Codes10(_mm_mul_ps(v, videoScale));
+        if constexpr (withAlpha) {
+            const __m128i av = _mm_packs_epi32(vv, Codes10(_mm_mul_ps(a, alphaScale)));
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(cr + x), av);
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(alpha + x), _mm_srli_si128(av, 8));
+        } else {
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(cr + x), _mm_packs_epi32(vv, vv));
+        }
+    }
+    return x;
+}
+#endif
 
 // 4:4:4 10-bit planes (with alpha for yuva444p10) from A,Y,U,V rows.
-void Write444(InputLayout layout, const uint8_t* row, uint32_t width, uint32_t y, AVFrame* f) {
+template <InputLayout layout, bool withAlpha>
+void Write444(const uint8_t* row, uint32_t width, uint32_t y, AVFrame* f) {
     uint16_t* luma = PlaneRow<uint16_t>(f, 0, y);
     uint16_t* cb = PlaneRow<uint16_t>(f, 1, y);
     uint16_t* cr = PlaneRow<uint16_t>(f, 2, y);
-    uint16_t* alpha = f->format == AV_PIX_FMT_YUVA444P10LE ? PlaneRow<uint16_t>(f, 3, y) : nullptr;
-    for (uint32_t x = 0; x < width; ++x) {
+    uint16_t* alpha = withAlpha ? PlaneRow<uint16_t>(f, 3, y) : nullptr;
+    uint32_t first = 0;
+#if defined(__SSE2__)
+    if constexpr (layout == InputLayout::AYUV32f) first = WriteFloatPixels<withAlpha>(row, width, luma, cb, cr, alpha);
+#endif
+    for (uint32_t x = first; x < width; ++x) {
         uint32_t a, l, u, v;
-        if (layout == InputLayout::AYUV16) {
+        if constexpr (layout == InputLayout::AYUV16) {
             const uint8_t* s = row + 8 * size_t(x);
             // 16-bit codes of 8-bit values (x 257): 1020 / 65535 gives the 10-bit code (x 4).
             auto video = [](uint32_t c) { return (c * 1020 + 32767) / 65535; };
@@ -103,12 +154,23 @@ void Write444(InputLayout layout, const uint8_t* row, uint32_t width, uint32_t y
             l = video(Load<uint16_t>(s + 2)), u = video(Load<uint16_t>(s + 4)), v = video(Load<uint16_t>(s + 6));
         } else {
             const uint8_t* s = row + 16 * size_t(x);
-            auto video = [](float c) { return Clamp10(std::lrint(c * 1020.0f)); };
-            a = Clamp10(std::lrint(Load<float>(s) * 1023.0f));
+            auto video = [](float c) { return Code10(c * 1020.0f); };
+            a = Code10(Load<float>(s) * 1023.0f);
             l = video(Load<float>(s + 4)), u = video(Load<float>(s + 8)), v = video(Load<float>(s + 12));
         }
         luma[x] = uint16_t(l), cb[x] = uint16_t(u), cr[x] = uint16_t(v);
-        if (alpha) alpha[x] = uint16_t(a);
+        if constexpr (withAlpha) alpha[x] = uint16_t(a);
+    }
+}
+
+void Write444(InputLayout layout, const uint8_t* row, uint32_t width, uint32_t y, AVFrame* f) {
+    const bool alpha = f->format == AV_PIX_FMT_YUVA444P10LE;
+    if (layout == InputLayout::AYUV16) {
+        if (alpha) Write444<InputLayout::AYUV16, true>(row, width, y, f);
+        else Write444<InputLayout::AYUV16, false>(row, width, y, f);
+    } else {
+        if (alpha) Write444<InputLayout::AYUV32f, true>(row, width, y, f);
+        else Write444<InputLayout::AYUV32f, false>(row, width, y, f);
     }
 }
 

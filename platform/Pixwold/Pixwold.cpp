@@ -8,6 +8,10 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 using qelmediatypes::PixelFormatName;
@@ -180,6 +184,20 @@ void ReadRow(const FormatInfo& f, const uint8_t* row, uint32_t width, std::vecto
     }
 }
 
+bool IsFloatLayout(Layout l) { return l == Layout::BGRA32f || l == Layout::VUYA32f || l == Layout::VUYX32f; }
+
+// A row of a float layout into the same layout, as ReadRow and WriteRow would carry it.
+void CopyFloatRow(const FormatInfo& f, const uint8_t* from, uint8_t* to, uint32_t width) {
+    if (f.layout != Layout::VUYX32f) {
+        std::memmove(to, from, 16 * size_t(width));
+        return;
+    }
+    for (uint32_t x = 0; x < width; ++x) {
+        std::memmove(to + 16 * size_t(x), from + 16 * size_t(x), 12);
+        Store(to + 16 * size_t(x) + 12, 1.0f);
+    }
+}
+
 void WriteRow(const FormatInfo& f, uint8_t* row, uint32_t width, const std::vector<Pixel>& in) {
     auto unit = [](float v) { return uint8_t(Quantize(v, 255.0f, 0.0f, 255)); };
     for (uint32_t x = 0; x < width; ++x) {
@@ -299,6 +317,13 @@ int32_t PW_ConvertWithChannelOffset(const void* source, int64_t sourceRowBytes, 
         return pixwold::ConvertDV(source, sourceRowBytes, sourceFormat, destination, destinationRowBytes,
                                   destinationFormat, width, height, channelOffset);
     if (from->layout == Layout::Opaque || to->layout == Layout::Opaque) return kPW_Unsupported;
+    if (from == to && IsFloatLayout(from->layout)) {
+        // Floats go through unchanged: only the rows move (and an X channel is written as 1).
+        for (uint32_t y = 0; y < height; ++y)
+            CopyFloatRow(*from, static_cast<const uint8_t*>(source) + int64_t(y) * sourceRowBytes,
+                         static_cast<uint8_t*>(destination) + int64_t(y) * destinationRowBytes, width);
+        return 0;
+    }
     const bool fromYUV = from->matrix != Matrix::RGB, toYUV = to->matrix != Matrix::RGB;
     std::vector<Pixel> row(width);
     for (uint32_t y = 0; y < height; ++y) {
@@ -335,6 +360,25 @@ int32_t PW_Convert_VUYA_4444_32f_Full_To_AYUV_4444_32f_Limited_Unsigned(const vo
                                                                          int64_t destinationRowBytes, uint32_t width,
                                                                          uint32_t height) {
     if (!source || !destination) return -1;
+#if defined(__SSE2__)
+    // A pixel a step: (A, 16 + 219 Y, 128 + 224 U, 128 + 224 V) / (1, 255, 255, 255), each
+    // product, sum and quotient rounded as in the plain loop below; alpha is moved bit for bit.
+    const __m128 scale = _mm_setr_ps(1.0f, 219.0f, 224.0f, 224.0f);
+    const __m128 offset = _mm_setr_ps(-0.0f, 16.0f, 128.0f, 128.0f);
+    const __m128 range = _mm_setr_ps(1.0f, 255.0f, 255.0f, 255.0f);
+    const __m128 alphaLane = _mm_castsi128_ps(_mm_setr_epi32(-1, 0, 0, 0));
+    for (uint32_t y = 0; y < height; ++y) {
+        const uint8_t* s = static_cast<const uint8_t*>(source) + int64_t(y) * sourceRowBytes;
+        uint8_t* d = static_cast<uint8_t*>(destination) + int64_t(y) * destinationRowBytes;
+        for (uint32_t x = 0; x < width; ++x, s += 16, d += 16) {
+            const __m128 vuya = _mm_loadu_ps(reinterpret_cast<const float*>(s));
+            const __m128 aluv = _mm_shuffle_ps(vuya, vuya, _MM_SHUFFLE(0, 1, 2, 3));
+            const __m128 video = _mm_div_ps(_mm_add_ps(_mm_mul_ps(aluv, scale), offset), range);
+            _mm_storeu_ps(reinterpret_cast<float*>(d),
+                          _mm_or_ps(_mm_and_ps(alphaLane, aluv), _mm_andnot_ps(alphaLane, video)));
+        }
+    }
+#else
     for (uint32_t y = 0; y < height; ++y) {
         const uint8_t* s = static_cast<const uint8_t*>(source) + int64_t(y) * sourceRowBytes;
         uint8_t* d = static_cast<uint8_t*>(destination) + int64_t(y) * destinationRowBytes;
@@ -346,6 +390,7 @@ int32_t PW_Convert_VUYA_4444_32f_Full_To_AYUV_4444_32f_Limited_Unsigned(const vo
             Store(d + 12, (128.0f + 224.0f * v) / 255.0f);
         }
     }
+#endif
     return 0;
 }
 

@@ -1,6 +1,7 @@
 #include "Quillet/VideoFrame.h"
 
 #include "FrameLayout.h"
+#include "PixelMemory.h"
 #include "Quillet/Vixel.h"
 
 #include <atomic>
@@ -20,10 +21,10 @@ class Frame final : public GV::IVideoFrame, public IVideoFrameMemoryAccess, publ
 public:
     Frame(const qelmediatypes::PixelFormat& format, uint32_t width, uint32_t height, int64_t rowBytes,
           uint64_t byteSize, bool rows, const qelmediatypes::PixelAspectRatio& pixelAspect,
-          const qelmediatypes::color::ColorSpace& colorSpace)
-        : mFormat(format), mWidth(width), mHeight(height), mRowBytes(rowBytes),
-          mRows(rows), mPixelAspect(pixelAspect), mColorSpace(colorSpace),
-          mPixels(new (std::align_val_t(64)) uint8_t[byteSize == 0 ? 1 : byteSize]()) {
+          const qelmediatypes::color::ColorSpace& colorSpace, bool zeroed, bool keepable)
+        : mFormat(format), mWidth(width), mHeight(height), mRowBytes(rowBytes), mByteSize(byteSize),
+          mKeepable(keepable), mRows(rows), mPixelAspect(pixelAspect), mColorSpace(colorSpace),
+          mPixels(detail::AcquirePixelMemory(byteSize, zeroed, keepable)) {
         sLiveFrames.fetch_add(1, std::memory_order_relaxed);
     }
 
@@ -53,7 +54,7 @@ public:
 
 private:
     ~Frame() override {
-        ::operator delete[](mPixels, std::align_val_t(64));
+        detail::ReleasePixelMemory(mPixels, mByteSize, mKeepable);
         sLiveFrames.fetch_sub(1, std::memory_order_relaxed);
     }
 
@@ -61,6 +62,8 @@ private:
     const qelmediatypes::PixelFormat mFormat;
     const uint32_t mWidth, mHeight;
     const int64_t mRowBytes;
+    const uint64_t mByteSize;
+    const bool mKeepable;  // pictures, whose sizes recur
     const bool mRows;  // opaque bytes have no rows
     const qelmediatypes::PixelAspectRatio mPixelAspect;
     const qelmediatypes::color::ColorSpace mColorSpace;
@@ -86,10 +89,10 @@ VixelRegistry& Registry() {
 
 int32_t MakeFrame(GV::IVideoFrameRef& out, const qelmediatypes::PixelFormat& format, uint32_t width, uint32_t height,
                   const FrameLayout& layout, const qelmediatypes::PixelAspectRatio& pixelAspect,
-                  const qelmediatypes::color::ColorSpace& colorSpace) {
+                  const qelmediatypes::color::ColorSpace& colorSpace, bool zeroed, bool keepable) {
     try {
         out = GV::IVideoFrameRef(new Frame(format, width, height, layout.rowBytes, layout.byteSize, layout.rows,
-                                           pixelAspect, colorSpace));
+                                           pixelAspect, colorSpace, zeroed, keepable));
     } catch (const std::bad_alloc&) {
         return -4;
     }
@@ -104,7 +107,16 @@ int32_t CreateVideoFrame(GV::IVideoFrameRef& out, const qelmediatypes::PixelForm
     out.Reset();
     FrameLayout layout;
     if (!GetFrameLayout(format, width, height, layout)) return -1;
-    return MakeFrame(out, format, width, height, layout, pixelAspect, colorSpace);
+    return MakeFrame(out, format, width, height, layout, pixelAspect, colorSpace, true, true);
+}
+
+int32_t CreateVideoFrameForOverwrite(GV::IVideoFrameRef& out, const qelmediatypes::PixelFormat& format, uint32_t width,
+                                     uint32_t height, const qelmediatypes::PixelAspectRatio& pixelAspect,
+                                     const qelmediatypes::color::ColorSpace& colorSpace) {
+    out.Reset();
+    FrameLayout layout;
+    if (!GetFrameLayout(format, width, height, layout)) return -1;
+    return MakeFrame(out, format, width, height, layout, pixelAspect, colorSpace, false, true);
 }
 
 int32_t CreateCustomVideoFrame(GV::IVideoFrameRef& out, const qelmediatypes::PixelFormat& format, uint32_t width,
@@ -113,7 +125,7 @@ int32_t CreateCustomVideoFrame(GV::IVideoFrameRef& out, const qelmediatypes::Pix
     out.Reset();
     if (byteSize == 0 || byteSize > uint64_t(std::numeric_limits<int64_t>::max())) return -1;
     const FrameLayout layout{int64_t(byteSize), byteSize, false, false};
-    return MakeFrame(out, format, width, height, layout, pixelAspect, colorSpace);
+    return MakeFrame(out, format, width, height, layout, pixelAspect, colorSpace, true, false);
 }
 
 GV::IVideoFrameRef GetVideoFrameFromVixel(void* frameBuffer) {

@@ -13,7 +13,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
+#include <iterator>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -180,6 +183,102 @@ TEST(ConvertFrameForCompressor, BottomUpFloatBecomesVideoRangeAYUV) {
     EXPECT_FLOAT_EQ(dst[1][1][1], 16.0f / 255);
     EXPECT_FLOAT_EQ(dst[0][0][2], 16.0f / 255) << "U of -0.5";
     EXPECT_FLOAT_EQ(dst[0][0][3], 240.0f / 255) << "V of 0.5";
+}
+
+TEST(ConvertFrameForCompressor, EveryRowOfATallFloatFrameLandsInItsPlace) {
+    constexpr uint32_t w = 3, h = 19;  // rows are converted a few at a time: more than one group
+    for (const bool opaque : {false, true}) {
+        SCOPED_TRACE(opaque ? "VUx7" : "vUYa");
+        const PixelFormat format = opaque ? Named("VUx7") : Named("vUYa");
+        std::vector<float> src(4 * w * h), dst(4 * w * h, -9.0f);
+        for (uint32_t y = 0; y < h; ++y)
+            for (uint32_t x = 0; x < w; ++x) {
+                float* p = &src[4 * (y * w + x)];
+                p[0] = 0.01f * float(y), p[1] = 0.1f * float(x) - 0.2f, p[2] = 0.5f, p[3] = 0.25f;  // V U Y A (or X)
+            }
+        ConvertFrameForCompressor(format, src.data(), 16 * w, w, h, format, dst.data(), 16 * w);
+        for (uint32_t y = 0; y < h; ++y)
+            for (uint32_t x = 0; x < w; ++x) {
+                const float* v = &src[4 * (y * w + x)];
+                const float* d = &dst[4 * ((h - 1 - y) * w + x)];  // A Y U V, video range
+                EXPECT_FLOAT_EQ(d[0], opaque ? 1.0f : 0.25f) << x << "," << y;
+                EXPECT_FLOAT_EQ(d[1], (16.0f + 219.0f * v[2]) / 255);
+                EXPECT_FLOAT_EQ(d[2], (128.0f + 224.0f * v[1]) / 255);
+                EXPECT_FLOAT_EQ(d[3], (128.0f + 224.0f * v[0]) / 255);
+            }
+    }
+}
+
+TEST(ConvertFrameForCompressor, EveryRowOfATallEightBitFrameLandsInItsPlace) {
+    constexpr uint32_t w = 3, h = 19;
+    std::vector<uint8_t> src(4 * w * h);
+    for (size_t i = 0; i < src.size(); ++i) src[i] = uint8_t(i * 7);
+    const int64_t rowBytes = 8 * w;
+    std::vector<uint8_t> widened(size_t(rowBytes) * h), plain(size_t(4 * w) * h);
+    ConvertFrameForCompressor(Named("bgra"), src.data(), 4 * w, w, h, Named("VUYA"), widened.data(), rowBytes);
+    PW_Convert(src.data(), 4 * w, kPW_BGRA_4444_8u, plain.data(), 4 * w, kPW_VUYA_4444_8u_709, w, h, 4);
+    for (uint32_t y = 0; y < h; ++y)
+        for (uint32_t x = 0; x < w; ++x) {
+            const uint8_t* v = &plain[(size_t(y) * w + x) * 4];
+            const uint8_t* d = &widened[size_t(h - 1 - y) * rowBytes + 8 * x];
+            uint16_t l;
+            std::memcpy(&l, d + 2, 2);
+            EXPECT_EQ(l, v[2] * 257) << x << "," << y;
+        }
+}
+
+TEST(Pixwold, AFloatFormatIntoItselfKeepsEverySampleAndWritesXAsOne) {
+    const float nan = std::nanf("1");
+    const float px[2][4] = {{0.25f, -3.0f, 1e30f, 0.5f}, {nan, 0.0f, -0.0f, 7.0f}};
+    for (PW_PixelFormat f : {kPW_VUYA_4444_32f_709, kPW_BGRA_4444_32f, kPW_VUYX_4444_32f_601}) {
+        SCOPED_TRACE(PW_PixelFormatToStr(f));
+        float out[2][4] = {};
+        ASSERT_EQ(PW_Convert(px, sizeof px, f, out, sizeof out, f, 2, 1, 4), 0);
+        float expected[2][4];
+        std::memcpy(expected, px, sizeof px);
+        if (f == kPW_VUYX_4444_32f_601) expected[0][3] = expected[1][3] = 1.0f;
+        EXPECT_EQ(std::memcmp(out, expected, sizeof out), 0);
+    }
+}
+
+TEST(Pixwold, FloatFullToVideoRangeIsExactForEverySample) {
+    // Odd and extreme samples: NaNs (a signalling one in alpha), signed zeros, infinities,
+    // subnormals and values far out of range.
+    uint32_t signalling = 0x7fa00001;
+    float sNaN;
+    std::memcpy(&sNaN, &signalling, sizeof sNaN);
+    const float inf = std::numeric_limits<float>::infinity(), tiny = std::numeric_limits<float>::denorm_min();
+    const float odd[] = {0.0f, -0.0f, 1.0f, -0.5f, 0.5f, 0.3f, 1e-3f, tiny, -tiny, 1e30f, -1e30f, inf, -inf,
+                         std::nanf("1"), sNaN, 0.7137255f};
+    constexpr size_t n = std::size(odd);
+    std::vector<float> src(4 * n * n), dst(src.size(), -9.0f), inPlace;
+    for (size_t i = 0; i < n * n; ++i) {
+        src[4 * i] = odd[i % n], src[4 * i + 1] = odd[i / n], src[4 * i + 2] = odd[(i + 3) % n];  // V U Y
+        src[4 * i + 3] = odd[(i * 7) % n];                                                         // A
+    }
+    inPlace = src;
+    // One row of n pixels, n rows.
+    const int64_t rowBytes = int64_t(16 * n);
+    ASSERT_EQ(PW_Convert_VUYA_4444_32f_Full_To_AYUV_4444_32f_Limited_Unsigned(src.data(), rowBytes, dst.data(),
+                                                                               rowBytes, uint32_t(n), uint32_t(n)),
+              0);
+    ASSERT_EQ(PW_Convert_VUYA_4444_32f_Full_To_AYUV_4444_32f_Limited_Unsigned(
+                  inPlace.data(), rowBytes, inPlace.data(), rowBytes, uint32_t(n), uint32_t(n)),
+              0);
+    const auto bits = [](float f) {
+        uint32_t b;
+        std::memcpy(&b, &f, sizeof b);
+        return b;
+    };
+    for (size_t i = 0; i < n * n; ++i) {
+        const float* s = &src[4 * i];
+        const float expected[4] = {s[3], (16.0f + 219.0f * s[2]) / 255.0f, (128.0f + 224.0f * s[1]) / 255.0f,
+                                   (128.0f + 224.0f * s[0]) / 255.0f};
+        for (int c = 0; c < 4; ++c) {
+            EXPECT_EQ(bits(dst[4 * i + size_t(c)]), bits(expected[c])) << "pixel " << i << " sample " << c;
+            EXPECT_EQ(bits(inPlace[4 * i + size_t(c)]), bits(expected[c])) << "in place: pixel " << i;
+        }
+    }
 }
 
 TEST(Pixwold, PackedYUVRoundTripsThroughRGB) {

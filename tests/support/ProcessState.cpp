@@ -9,6 +9,7 @@
 #include "Gravis/Testing.h"
 #include "KMX/KMX.h"
 #include "Pallant/Testing.h"
+#include "Quillet/Vixel.h"
 #include "Scrivel/Testing.h"
 #include "qelcore/Config.h"
 #include "qelcore/Locale.h"
@@ -87,6 +88,7 @@ void ResetProcessState() {
 
     QT::testing::ClearFaults();
     BRX::testing::ClearFaults();
+    QL::testing::ResetIdleFrameMemory();
 
     GV::testing::SetGPUAccelerationAvailable(s.gpuAcceleration);
     GV::testing::SetNewColorManagementEnabled(s.newColorManagement);
