@@ -171,8 +171,14 @@ zpResult ExportHost::RequestSegmentFrame(int64_t segmentID, const zpSegmentRende
         const int32_t status = segmentFrameStatus;
         void* frameBuffer = nullptr;
         if (status == 0 && index >= 0 && index < movie->FrameCount()) {
-            std::vector<uint8_t> sample = movie->Sample(int32_t(index));
-            if (editSegmentSample) editSegmentSample(sample);
+            // The stored bytes as they are; a copy only where a test edits them.
+            const std::vector<uint8_t>& stored = movie->Sample(int32_t(index));
+            std::vector<uint8_t> edited;
+            if (editSegmentSample) {
+                edited = stored;
+                editSegmentSample(edited);
+            }
+            const std::vector<uint8_t>& sample = editSegmentSample ? edited : stored;
             GV::IVideoFrameRef frame;
             if (QL::CreateCustomVideoFrame(frame, qelmediatypes::LookupPixelFormat(asked.pixelFormat),
                                            movie->Format().width, movie->Format().height, sample.size(),

@@ -37,10 +37,6 @@ constexpr int32_t kPerformanceValues[] = {0, 1};
 // The performance list's keys, copied when the library is loaded.
 const char* const kPerformanceKeys[] = {H26X "CRVNMPEGVideoEncodingHardware=Hardware Encoding",
                                         H26X "CRVNMPEGVideoEncodingSoftware=Software Encoding"};
-const char* const sPerformanceNames[2] = {kPerformanceKeys[0], kPerformanceKeys[1]};
-
-// The export colour spaces the host's colour management names, by H.26x code.
-const char* const kExportColorSpaceNames[] = {"BT.709", "BT.2020", "BT.2100 HLG", "BT.2100 PQ"};
 
 constexpr int64_t kDefaultFrameDuration = 8475667200;  // 29.97 fps
 constexpr uint32_t kMP4 = 0x4D503420;                   // 'MP4 '
@@ -214,7 +210,7 @@ void H26xParamHelper::PostProcessParams() {
     SetHidden(kH26xPerformanceUserSelectedParam, true);
     SetParamName(kEncodingSettingsGroup, kEncodingSettingsName, 0);
     SetParamName(kH26xPerformanceParam, H26X "CRVNMPEGVideoEncodingPerformanceName=Performance", 0);
-    SetIntParamValueList(kH26xPerformanceParam, 2, kPerformanceValues, sPerformanceNames);
+    SetIntParamValueList(kH26xPerformanceParam, 2, kPerformanceValues, kPerformanceKeys);
     MoveToBasicGroup(kH26xProfileParam);
     MoveToBasicGroup(kH26xLevelParam);
     MoveToBasicGroup(kH26xTierParam);
@@ -252,10 +248,7 @@ int32_t H26xParamHelper::SetExportColorSpaceList() {
         bool currentOffered = false;
         for (int32_t code = 0; code < 4; ++code) {
             char16_t name[kColorSpaceTextCapacity] = {};
-            zpResult r = kZpResultError;
-            if (mColorSuite && mColorSuite->GetColorSpaceDisplayName)
-                r = mColorSuite->GetColorSpaceDisplayName(kExportColorSpaceNames[code], name);
-            name[kColorSpaceTextCapacity - 1] = 0;
+            const zpResult r = ColorSpaceDisplayName(mColorSuite, kH26xExportColorSpaces[code], name);
             if (r == kZpResultSuccess) {
                 AddParamListEntry(mParamSuite, mExporterID, 0, kExportColorSpaceParam, MakeParamField(code), name);
                 currentOffered = currentOffered || code == current;

@@ -26,6 +26,14 @@ std::u16string LocalizedText(const char* key) {
     return qelcore::config::Localizer::Get().Localize(key ? key : "");
 }
 
+zpResult ColorSpaceDisplayName(const zpColorManagementSuite* colorSuite, const char* name,
+                               char16_t (&text)[kColorSpaceTextCapacity]) {
+    zpResult r = kZpResultError;
+    if (colorSuite && colorSuite->GetColorSpaceDisplayName) r = colorSuite->GetColorSpaceDisplayName(name, text);
+    text[kColorSpaceTextCapacity - 1] = 0;
+    return r;
+}
+
 NewParamRecord MakeNewParamRecord(const char* identifier, int32_t type, int32_t defaultValue) {
     NewParamRecord record;
     std::memset(&record, 0, sizeof record);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "Gravis/BinaryData.h"
+#include "sdk/ColorManagementSuite.h"
 #include "sdk/ExportParamSuite.h"
 
 #include <cstdint>
@@ -29,6 +30,14 @@ void SetParamFieldValue(uint8_t (&field)[128], T v) {
 
 // The localised text of a "$$$/" key (a text that is no key comes back as it is; null is empty).
 std::u16string LocalizedText(const char* key);
+
+// The export colour spaces the host's colour management names, by H.26x code (1 is BT.2020).
+inline constexpr const char* kH26xExportColorSpaces[] = {"BT.709", "BT.2020", "BT.2100 HLG", "BT.2100 PQ"};
+
+// The host's display text of a colour space, always NUL-terminated: the suite's result, an
+// error without the suite or its slot.
+zpResult ColorSpaceDisplayName(const zpColorManagementSuite* colorSuite, const char* name,
+                               char16_t (&text)[kColorSpaceTextCapacity]);
 
 // A zeroed new-parameter record: version 1, the identifier (cut to 255 characters), the type,
 // no flags, a value record of version 1 with range 0 to 0 and the default.

@@ -149,12 +149,7 @@ void AddGroup(const zpExportParamSuite* suite, uint32_t exporterID, const GroupR
 void Wrenfield::AddParamFromDefinition(const zpExportParamSuite* paramSuite, uint32_t exporterID, int32_t index,
                                        const ParamDefinition* definitions) {
     const ParamDefinition& d = definitions[index];
-    NewParamRecord record;
-    std::memset(&record, 0, sizeof record);
-    record.version = 1;
-    record.value.version = 1;
-    std::memcpy(record.identifier, d.identifier, strnlen(d.identifier, sizeof d.identifier - 1) + 1);
-    record.type = d.type;
+    NewParamRecord record = MakeNewParamRecord(d.identifier, d.type, 0);
     record.flags = d.flags;
     record.value.disabled = d.disabled;
     record.value.hidden = d.hidden;

@@ -85,9 +85,8 @@ constexpr char kDiscrete[] = R2 "AudioTrackLayoutDiscrete=Discrete";
 
 constexpr uint32_t kAudioBitrates[] = {128, 144, 160, 192, 224, 256, 288, 320};
 
-// The ProRes export colour spaces by code, and the H.26x ones (whose code 1 is BT.2020).
+// The ProRes export colour spaces by code (the H.26x ones are kH26xExportColorSpaces).
 const char* const kProResColorSpaces[] = {"BT.709", "BT.2100 HLG", "BT.2100 PQ"};
-const char* const kH26xColorSpaces[] = {"BT.709", "BT.2020", "BT.2100 HLG", "BT.2100 PQ"};
 
 #undef R1
 #undef R2
@@ -329,8 +328,7 @@ namespace {
 // The host's display text of a colour space; empty when its colour management cannot name it.
 std::u16string ColorSpaceText(const zpColorManagementSuite* cm, const char* name) {
     char16_t text[kColorSpaceTextCapacity] = {};
-    if (!cm || !cm->GetColorSpaceDisplayName || cm->GetColorSpaceDisplayName(name, text) != kZpResultSuccess) return {};
-    text[kColorSpaceTextCapacity - 1] = 0;
+    if (ColorSpaceDisplayName(cm, name, text) != kZpResultSuccess) return {};
     return text;
 }
 
@@ -352,15 +350,15 @@ std::string Wrenfield::StoredExportColorSpace(uint32_t exporterID) const {
     const zpResult copied = SDKStringToUTF16(mStringSuite, sdkString, entryText);
     if (mStringSuite && mStringSuite->DisposeString) mStringSuite->DisposeString(sdkString);
     if (copied != kZpResultSuccess || entryText.empty()) return {};
-    for (const char* name : kH26xColorSpaces)
+    for (const char* name : kH26xExportColorSpaces)
         if (ColorSpaceText(mColorManagementSuite, name) == entryText) return name;
     return {};
 }
 
 void Wrenfield::TranslateExportColorSpace(uint32_t exporterID, const std::string& meaning, bool h26xCodes) {
     if (meaning.empty()) return;
-    const char* const* names = h26xCodes ? kH26xColorSpaces : kProResColorSpaces;
-    const size_t count = h26xCodes ? std::size(kH26xColorSpaces) : std::size(kProResColorSpaces);
+    const char* const* names = h26xCodes ? kH26xExportColorSpaces : kProResColorSpaces;
+    const size_t count = h26xCodes ? std::size(kH26xExportColorSpaces) : std::size(kProResColorSpaces);
     int32_t code = 0;
     for (size_t i = 0; i < count; ++i)
         if (meaning == names[i]) code = int32_t(i);
@@ -385,10 +383,7 @@ int32_t Wrenfield::UpdateExportColorSpaceParams(uint32_t exporterID, uint32_t co
         TranslateExportColorSpace(exporterID, meaning, false);
         for (int32_t code = 0; code < int32_t(std::size(kProResColorSpaces)); ++code) {
             char16_t text[kColorSpaceTextCapacity] = {};
-            zpResult r = kZpResultError;
-            if (mColorManagementSuite && mColorManagementSuite->GetColorSpaceDisplayName)
-                r = mColorManagementSuite->GetColorSpaceDisplayName(kProResColorSpaces[code], text);
-            text[kColorSpaceTextCapacity - 1] = 0;
+            zpResult r = ColorSpaceDisplayName(mColorManagementSuite, kProResColorSpaces[code], text);
             if (r == kZpResultSuccess) r = params.AddIntEntry("CRVNExportColorSpace", code, text);
             if (r != kZpResultSuccess) {
                 SetParamHidden(exporterID, "CRVNExportColorSpace", true);
