@@ -72,19 +72,18 @@ template <class T>
 void Write420(InputLayout layout, const uint8_t* first, const uint8_t* second, uint32_t width, uint32_t y0,
               uint32_t y1, uint32_t chromaRow, AVFrame* f) {
     const uint32_t pairs = (width + 1) / 2;
-    thread_local std::vector<T> chroma;
-    chroma.resize(4 * size_t(pairs));
-    T* cb0 = chroma.data();
-    T* cr0 = cb0 + pairs;
-    T* cb1 = cr0 + pairs;
-    T* cr1 = cb1 + pairs;
-    Unpack422<T>(layout, first, width, PlaneRow<T>(f, 0, y0), cb0, cr0);
-    Unpack422<T>(layout, second, width, PlaneRow<T>(f, 0, y1), cb1, cr1);
+    // The first row's chroma goes straight into the chroma row; the second's is averaged in.
     T* cb = PlaneRow<T>(f, 1, chromaRow);
     T* cr = PlaneRow<T>(f, 2, chromaRow);
+    thread_local std::vector<T> chroma;
+    chroma.resize(2 * size_t(pairs));
+    T* cb1 = chroma.data();
+    T* cr1 = cb1 + pairs;
+    Unpack422<T>(layout, first, width, PlaneRow<T>(f, 0, y0), cb, cr);
+    Unpack422<T>(layout, second, width, PlaneRow<T>(f, 0, y1), cb1, cr1);
     for (uint32_t j = 0; j < pairs; ++j) {
-        cb[j] = T((uint32_t(cb0[j]) + cb1[j] + 1) >> 1);
-        cr[j] = T((uint32_t(cr0[j]) + cr1[j] + 1) >> 1);
+        cb[j] = T((uint32_t(cb[j]) + cb1[j] + 1) >> 1);
+        cr[j] = T((uint32_t(cr[j]) + cr1[j] + 1) >> 1);
     }
 }
 
