@@ -4,6 +4,7 @@
 #include "sdk/BasicSuite.h"
 #include "sdk/StringSuite.h"
 
+#include <atomic>
 #include <string>
 
 // Registers the host's basic suite for the process. The first one registered stays;
@@ -25,6 +26,17 @@ zpResult AcquireSuite(const char* name, int32_t version, const Suite** suite) {
     zpResult r = AcquireSuite(name, version, suite ? &p : nullptr);
     if (suite) *suite = static_cast<const Suite*>(p);
     return r;
+}
+
+// A suite kept for the process in `slot`: the one held there, else acquired (null when the host
+// has none) and stored. Written only by exchange, so any thread may ask.
+template <class Suite>
+const Suite* CachedProcessSuite(std::atomic<const Suite*>& slot, const char* name, int32_t version) {
+    if (const Suite* suite = slot.load()) return suite;
+    const Suite* suite = nullptr;
+    if (AcquireSuite(name, version, &suite) != kZpResultSuccess) suite = nullptr;
+    slot.exchange(suite);
+    return suite;
 }
 
 // Copies a host SDK string to UTF-16 in two passes (length, then copy). `out` changes only

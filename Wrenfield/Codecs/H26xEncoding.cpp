@@ -266,9 +266,11 @@ void Wrenfield::OnEncodedSample(Pallant::H26xOutputStream* stream, uint64_t time
 void Wrenfield::ReleasePendingEncodedSample() {
     if (mEncodedSampleQueue.empty()) return;
     bool filed = false;
+    const int32_t index = mEncodedSampleQueue.front().frameIndex;
     {
         qelcore::threads::RecursiveMutexLock lock(mFrameQueueLock, kLockLimitMs);
-        filed = mFrameQueue.try_emplace(mEncodedSampleQueue.front().frameIndex, mEncodedSampleQueue).second;
+        // Moved only when filed; try_emplace leaves it as it is otherwise.
+        filed = mFrameQueue.try_emplace(index, std::move(mEncodedSampleQueue)).second;
     }
     if (!filed) {
         // Another group already holds the index: this one would be lost.

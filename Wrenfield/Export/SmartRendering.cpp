@@ -39,18 +39,9 @@ constexpr size_t kDnxAlphaFlagsOffset = 7;
 std::atomic<int64_t> sValidationWaitStepMs{kDnxValidationWaitStep.count()};
 std::atomic<int32_t> sValidationTimeouts{kDnxValidationTimeouts};
 
-template <class Suite>
-const Suite* ProcessSuite(std::atomic<const Suite*>& slot, const char* name, int32_t version) {
-    if (const Suite* suite = slot.load()) return suite;
-    const Suite* suite = nullptr;
-    if (AcquireSuite(name, version, &suite) != kZpResultSuccess) suite = nullptr;
-    slot.exchange(suite);
-    return suite;
-}
-
 const zpVixelSuite* GetProcessVixelSuite() {
     static std::atomic<const zpVixelSuite*> sSuite{nullptr};
-    return ProcessSuite(sSuite, kVixelSuiteName, kVixelSuiteVersion);
+    return CachedProcessSuite(sSuite, kVixelSuiteName, kVixelSuiteVersion);
 }
 
 // The DNx check's shared state. Every request's context holds it, so a frame that arrives
@@ -129,19 +120,19 @@ std::string TimecodeText(int64_t time, int64_t frameDuration) {
 
 const zpSmartRenderingSuite* GetSmartRenderingSuite() {
     static std::atomic<const zpSmartRenderingSuite*> sSuite{nullptr};
-    return ProcessSuite(sSuite, kSmartRenderingSuiteName, kSmartRenderingSuiteVersion);
+    return CachedProcessSuite(sSuite, kSmartRenderingSuiteName, kSmartRenderingSuiteVersion);
 }
 const zpVideoSegmentSuite* GetVideoSegmentSuite() {
     static std::atomic<const zpVideoSegmentSuite*> sSuite{nullptr};
-    return ProcessSuite(sSuite, kVideoSegmentSuiteName, kVideoSegmentSuiteVersion);
+    return CachedProcessSuite(sSuite, kVideoSegmentSuiteName, kVideoSegmentSuiteVersion);
 }
 const zpVideoSegmentRenderSuite* GetVideoSegmentRenderSuite() {
     static std::atomic<const zpVideoSegmentRenderSuite*> sSuite{nullptr};
-    return ProcessSuite(sSuite, kVideoSegmentRenderSuiteName, kVideoSegmentRenderSuiteVersion);
+    return CachedProcessSuite(sSuite, kVideoSegmentRenderSuiteName, kVideoSegmentRenderSuiteVersion);
 }
 const zpClipRenderSuite* GetClipRenderSuite() {
     static std::atomic<const zpClipRenderSuite*> sSuite{nullptr};
-    return ProcessSuite(sSuite, kClipRenderSuiteName, kClipRenderSuiteVersion);
+    return CachedProcessSuite(sSuite, kClipRenderSuiteName, kClipRenderSuiteVersion);
 }
 
 bool IsSmartRenderCodec(uint32_t code) {

@@ -20,13 +20,7 @@ namespace {
 std::atomic<const zpExporterUsageReportingSuite*> sUsageSuite{nullptr};
 
 const zpExporterUsageReportingSuite* UsageSuite() {
-    if (const zpExporterUsageReportingSuite* suite = sUsageSuite.load()) return suite;
-    const zpExporterUsageReportingSuite* suite = nullptr;
-    if (AcquireSuite(kExporterUsageReportingSuiteName, kExporterUsageReportingSuiteVersion, &suite) !=
-        kZpResultSuccess)
-        suite = nullptr;
-    sUsageSuite.exchange(suite);
-    return suite;
+    return CachedProcessSuite(sUsageSuite, kExporterUsageReportingSuiteName, kExporterUsageReportingSuiteVersion);
 }
 
 // One report through a slot of the suite. Nothing of it reaches the export: a missing suite or
@@ -69,8 +63,6 @@ bool IsUsageProResCode(uint32_t code) {
                                    FourCC("apcs"), FourCC("ap4h"), FourCC("ap4x")};
     return Contains(kCodes, code);
 }
-
-bool IsH26xCode(uint32_t code) { return code == FourCC("avc1") || code == FourCC("HEVC"); }
 
 }  // namespace
 
@@ -152,13 +144,13 @@ void Wrenfield::ReportVideoUsage() {
         bits = GetProResComponentDepth(code, highDepth ? 1 : 0);
     } else if (code == FourCC("2vuy")) {
         chroma = kChroma422;
-    } else if (IsH26xCode(code)) {
+    } else if (IsH26xCodec(code)) {
         bits = GetIntParam(id, "CRVNVideoMPEGProfile") == 4 ? 10 : 8;
         chroma = kChroma420;
     }
     ReportVideoBitDepthUsage(id, bits);
     ReportVideoCodecUsage(id, code, u"");
-    ReportEncoderUsage(id, 0, false, IsH26xCode(code) ? 2 : 0);
+    ReportEncoderUsage(id, 0, false, IsH26xCodec(code) ? 2 : 0);
     ReportChromaUsage(id, chroma);
 }
 

@@ -50,11 +50,7 @@ CaptionSample MakeCaptionSample(const GV::BinaryData& bytes) {
 
 const zpCaptioningSuite* GetCaptioningSuite() {
     static std::atomic<const zpCaptioningSuite*> sSuite{nullptr};
-    if (const zpCaptioningSuite* suite = sSuite.load()) return suite;
-    const zpCaptioningSuite* suite = nullptr;
-    if (AcquireSuite(kCaptioningSuiteName, kCaptioningSuiteVersion, &suite) != kZpResultSuccess) suite = nullptr;
-    sSuite.exchange(suite);
-    return suite;
+    return CachedProcessSuite(sSuite, kCaptioningSuiteName, kCaptioningSuiteVersion);
 }
 
 zpResult Wrenfield::ReadClosedCaptions() {

@@ -1,6 +1,7 @@
 #include "VRMetadata.h"
 
 #include "BRXFoundation/File.h"
+#include "sdk/ZpTypes.h"
 
 #include <charconv>
 #include <limits>
@@ -9,11 +10,6 @@
 namespace Wrenfield {
 
 namespace {
-
-constexpr uint32_t Code(const char (&s)[5]) {
-    return (uint32_t(uint8_t(s[0])) << 24) | (uint32_t(uint8_t(s[1])) << 16) | (uint32_t(uint8_t(s[2])) << 8) |
-           uint32_t(uint8_t(s[3]));
-}
 
 uint32_t Be32(const uint8_t* p) {
     return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
@@ -158,7 +154,7 @@ std::string MakeSphericalVideoXML(const std::string& stereoMode, int32_t width, 
 std::vector<uint8_t> MakeSphericalVideoBox(const std::string& xml) {
     std::vector<uint8_t> box(24 + xml.size());
     PutBe32(box.data(), uint32_t(box.size()));
-    PutBe32(box.data() + 4, Code("uuid"));
+    PutBe32(box.data() + 4, FourCC("uuid"));
     std::copy(std::begin(kSphericalUuid), std::end(kSphericalUuid), box.begin() + 8);
     std::copy(xml.begin(), xml.end(), box.begin() + 24);
     return box;
@@ -167,7 +163,7 @@ std::vector<uint8_t> MakeSphericalVideoBox(const std::string& xml) {
 std::array<uint8_t, 36> MakeSpatialAudioBox() {
     std::array<uint8_t, 36> box{};
     PutBe32(&box[0], 36);
-    PutBe32(&box[4], Code("SA3D"));
+    PutBe32(&box[4], FourCC("SA3D"));
     box[8] = 0;               // version
     box[9] = 0;               // ambisonic type: periphonic
     PutBe32(&box[10], 1);     // order
@@ -181,13 +177,13 @@ std::array<uint8_t, 36> MakeSpatialAudioBox() {
 VRSplice SpliceVRBox(std::span<const uint8_t> buf, std::span<const Dorrin::TrackInfoRec> tracks, VRBox kind,
                      std::span<const uint8_t> box) {
     if (buf.size() < 8 || buf.size() > std::numeric_limits<uint32_t>::max() || Be32(&buf[0]) != buf.size() ||
-        Be32(&buf[4]) != Code("moov"))
+        Be32(&buf[4]) != FourCC("moov"))
         return Refuse(VRStatus::Failed, "the movie box's header does not match the movie box read");
     if (box.size() < 8) return Refuse(VRStatus::NothingToAdd, "no box to add");
     if (buf.size() + box.size() > std::numeric_limits<uint32_t>::max())
         return Refuse(VRStatus::Failed, "the enlarged movie box would pass 4 GiB");
 
-    const uint32_t handler = kind == VRBox::SphericalVideo ? Code("vide") : Code("soun");
+    const uint32_t handler = kind == VRBox::SphericalVideo ? FourCC("vide") : FourCC("soun");
     const Dorrin::TrackInfoRec* track = nullptr;
     for (const Dorrin::TrackInfoRec& t : tracks) {
         if (t.handlerType == handler) {
@@ -207,7 +203,7 @@ VRSplice SpliceVRBox(std::span<const uint8_t> buf, std::span<const Dorrin::Track
         const uint32_t size = Be32(&buf[pos]);
         if (size < 8 || size > moov.size - pos) break;
         if (pos == track->trakOffset) {
-            if (Be32(&buf[pos + 4]) == Code("trak") && size == track->trakSize) trak = Span{pos, size};
+            if (Be32(&buf[pos + 4]) == FourCC("trak") && size == track->trakSize) trak = Span{pos, size};
             break;
         }
         pos += size;
@@ -218,7 +214,7 @@ VRSplice SpliceVRBox(std::span<const uint8_t> buf, std::span<const Dorrin::Track
     size_t insertion = trak->offset + trak->size;
     if (kind == VRBox::SpatialAudio) {
         Span parent = *trak;
-        for (const uint32_t type : {Code("mdia"), Code("minf"), Code("stbl"), Code("stsd")}) {
+        for (const uint32_t type : {FourCC("mdia"), FourCC("minf"), FourCC("stbl"), FourCC("stsd")}) {
             const ChildSearch child = FindChild(buf, parent, 8, type);
             if (child.damaged)
                 return Refuse(VRStatus::Failed, "a box inside '" + CodeText(Be32(&buf[parent.offset + 4])) +
@@ -230,7 +226,7 @@ VRSplice SpliceVRBox(std::span<const uint8_t> buf, std::span<const Dorrin::Track
         }
         // The sample entries follow the version, flags and entry count.
         std::optional<Span> entry;
-        for (const uint32_t type : {Code("mp4a"), Code("lpcm"), Code("sowt"), Code("twos")}) {
+        for (const uint32_t type : {FourCC("mp4a"), FourCC("lpcm"), FourCC("sowt"), FourCC("twos")}) {
             const ChildSearch child = FindChild(buf, parent, 16, type);
             if (child.damaged) return Refuse(VRStatus::Failed, "a sample entry of the sound track does not fit its 'stsd'");
             if (child.found) {
