@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <limits>
 
 namespace {
 
@@ -250,7 +251,8 @@ void DNxParamHelper::UpdateResolutionDependentParams(uint32_t exporterID, uint32
         const bool independent = Pallant::IsResolutionIndependant(id);
         if (independent) {
             w = std::max(w, kMinIndependentWidth);
-            if (w % 2 != 0 && id != 1270) ++w;
+            // Made even by one more pixel; the largest width, which has none above it, by one less.
+            if (w % 2 != 0 && id != 1270) w = w < std::numeric_limits<int32_t>::max() ? w + 1 : w - 1;
             h = std::max(h, kMinIndependentHeight);
         } else {
             w = int32_t(Pallant::GetWidth(id));

@@ -4,12 +4,15 @@
 
 #include "sdk/ParamRecords.h"
 
+#include <cstddef>
 #include <cstring>
 
 namespace Wrenfield {
 
-// The host only keeps the record's pointer; the H.264 saved settings follow the fields it began with.
-static_assert(sizeof(InstanceRecord) == 72 + sizeof(H26xSavedSettings));
+// The host only keeps the record's pointer; the H.264 saved settings and the export colour
+// space's codes follow the fields it began with.
+static_assert(offsetof(InstanceRecord, h26xSaved) == 72);
+static_assert(offsetof(InstanceRecord, exportColorSpaceCodes) == 72 + sizeof(H26xSavedSettings));
 
 InstanceRecord::InstanceRecord()
     : highestSampleRate(double(std::end(kSampleRateTable)[-1])),

@@ -126,11 +126,13 @@ public:
     void UpdateAudioBitrateList(uint32_t exporterID, int32_t* rebuildFlag);
     // 0, or the first failing host result.
     int32_t UpdateExportColorSpaceParams(uint32_t exporterID, uint32_t codec);
-    // The colour space ("BT.709", "BT.2020", "BT.2100 HLG" or "BT.2100 PQ") whose entry the
-    // stored export colour space is in the list offered now; empty when it is in none.
+    // The colour space ("BT.709", "BT.2020", "BT.2100 HLG" or "BT.2100 PQ") the stored export
+    // colour space stands for: by the codes the parameter selector's instance last listed, else
+    // by its entry in the list offered now; empty when it is in none.
     std::string StoredExportColorSpace(uint32_t exporterID) const;
     // Stores the code that `meaning` (a colour-space name; empty: nothing) has in the H.26x or
-    // the ProRes list, BT.709 where that list lacks it.
+    // the ProRes list, BT.709 where that list lacks it, and notes those codes in the selector's
+    // instance record.
     void TranslateExportColorSpace(uint32_t exporterID, const std::string& meaning, bool h26xCodes);
     // 0, or 28 when a non-zero audio codec is not in the audio catalogue.
     int32_t UpdateAudioChannelOptions(uint32_t exporterID, uint32_t audioCodec, InstanceRecord& record);
@@ -324,6 +326,9 @@ public:
     // The encoded samples of the picture being collected (encoder thread only).
     std::deque<FrameQueueEntry> mEncodedSampleQueue;
     uint32_t mExporterID = 0;
+    // While a parameter selector runs: its instance record, and whether it makes a new set.
+    InstanceRecord* mDialogInstance = nullptr;
+    bool mMakingDefaultParams = false;
     std::vector<VideoCodecItem> mVideoCodecCatalogue;
     std::vector<AudioCodecItem> mAudioCodecCatalogue;
     ExportSettings mSettings;

@@ -125,8 +125,9 @@ void Wrenfield::UpdateAudioChannelConfiguration(uint32_t exporterID) {
     for (int32_t track = 0; track < k && written; ++track)
         written = audio->SetAudioTrackLayout(exporterID, track, count, labels) == kZpResultSuccess;
     if (written) {
-        // Exactly the migrated tracks remain; the marker says the move is done.
-        if (k >= 1 && audio->KeepAudioTracks) audio->KeepAudioTracks(exporterID, k);
+        // Of a stored set's legacy settings exactly the migrated tracks remain; a new set holds
+        // none, so the host's tracks stay. The marker says the move is done.
+        if (!mMakingDefaultParams && k >= 1 && audio->KeepAudioTracks) audio->KeepAudioTracks(exporterID, k);
         params.SetIntParamValue("CRVNAudioTrackLayout", kAudioTrackLayoutMigrated, 0);
         if (t == 0 || t == 1) params.SetIntParamValue("CRVNAudioStreamMonoDiscrete", l == 5 ? 5 : 1, 0);
     }
@@ -146,7 +147,8 @@ void Wrenfield::UpdateMonoDiscreteEnabled(uint32_t exporterID) {
     for (int32_t i = 0; i < tracks && !unlabelled; ++i) {
         int32_t channels = kZpMaxAudioTrackChannels;
         int32_t labels[kZpMaxAudioTrackChannels] = {};
-        if (audio->GetAudioTrackLayout(exporterID, i, &channels, labels) < 0) continue;
+        // A track that cannot be read, or answers more channels than its labels hold, is skipped.
+        if (audio->GetAudioTrackLayout(exporterID, i, &channels, labels) < 0 || !InDialogRange(channels)) continue;
         unlabelled = !qelmediatypes::HasChannelLabeling(GV::SDKToBEAudioChannelLayout(channels, labels));
     }
     SetParamDisabled(exporterID, "CRVNAudioStreamMonoDiscrete", !unlabelled);

@@ -34,6 +34,24 @@ ParamSelectorFields ReadSelectorRecord(const void* record, int32_t selector) {
     return r;
 }
 
+// Hands a parameter selector's instance record to the steps it runs, for the selector's call.
+class DialogCall {
+public:
+    DialogCall(Wrenfield& exporter, InstanceRecord* instance, bool newSet) : mExporter(exporter) {
+        exporter.mDialogInstance = instance;
+        exporter.mMakingDefaultParams = newSet;
+    }
+    ~DialogCall() {
+        mExporter.mDialogInstance = nullptr;
+        mExporter.mMakingDefaultParams = false;
+    }
+    DialogCall(const DialogCall&) = delete;
+    DialogCall& operator=(const DialogCall&) = delete;
+
+private:
+    Wrenfield& mExporter;
+};
+
 bool DNxAvailable() { return Pallant::CodecFactory::IsCompressorAvailable(FourCC("dnhd")); }
 
 constexpr uint32_t kMatchSourceVideoCodec = 0x80;
@@ -50,6 +68,7 @@ void Wrenfield::WriteVideoCodec(uint32_t exporterID, uint32_t codec) {
 zpResult Wrenfield::GenerateDefaultParams(zpStdParams*, void* record) {
     const ParamSelectorFields r = ReadSelectorRecord(record, 3);
     if (!r.instance) return kZpResultError;
+    const DialogCall call(*this, r.instance, true);
     const uint32_t id = r.exporterID;
     const zpExportStdParamSuite* standard = mExportStdParamSuite;
     const bool hasStandard = standard && standard->AddStandardParams;
@@ -81,6 +100,7 @@ zpResult Wrenfield::GenerateDefaultParams(zpStdParams*, void* record) {
 zpResult Wrenfield::PostProcessParams(zpStdParams*, void* record) {
     const ParamSelectorFields r = ReadSelectorRecord(record, 4);
     if (!r.instance) return kZpResultError;
+    const DialogCall call(*this, r.instance, false);
     const uint32_t id = r.exporterID;
     r.instance->channelChoicesBuiltFor = -1;
     if (DNxAvailable()) {
@@ -122,6 +142,7 @@ zpResult Wrenfield::PostProcessParams(zpStdParams*, void* record) {
 zpResult Wrenfield::ValidateParamChanged(zpStdParams*, void* record) {
     const ParamSelectorFields r = ReadSelectorRecord(record, 5);
     if (!r.instance) return kZpResultError;
+    const DialogCall call(*this, r.instance, false);
     const uint32_t id = r.exporterID;
     const auto changed = [&](const char* identifier) { return Utf8StringsEqual(r.changed, identifier); };
     const int32_t bitDepth = GetVideoBitDepth(id);

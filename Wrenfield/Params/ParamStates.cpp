@@ -13,6 +13,7 @@
 #include <limits>
 #include <map>
 #include <mutex>
+#include <optional>
 
 namespace Wrenfield {
 
@@ -34,6 +35,10 @@ struct HostListCaches {
     std::map<int64_t, std::u16string> frameRateNames;
     std::vector<PixelAspectRatio> aspectRatios;
     std::map<PixelAspectRatio, std::u16string, AspectLess> aspectNames;
+    // The field orders the host offers: a compression of DNx output cuts that list to its own
+    // order, and every other codec brings the host's list back.
+    std::vector<int32_t> fieldTypes;
+    std::map<int32_t, std::u16string> fieldTypeNames;
 };
 
 std::mutex sHostListCacheMutex;
@@ -89,28 +94,32 @@ void CacheList(const zpExportParamSuite* eps, const zpStringSuite* strings, uint
     }
 }
 
-// Rebuilds one of the frame-rate or pixel-aspect lists from the wanted entries when it differs
-// from them. The value becomes the first wanted entry when it is not listed, except that with
-// `fromHostFlag` (the pixel aspect) a value outside the host's own list stays.
+// Rebuilds one of the frame-rate, pixel-aspect or field-order lists from the wanted entries (the
+// codec's own, else the host's copied list) when it differs from them. The value becomes the
+// first wanted entry when it is not listed, except that with `hostValueStays` a value outside
+// the host's own list stays. `listFlag`, when given, is passed to the host after the clear.
+// A list is never rebuilt empty: while no wanted entry has a name (the host's lists are not
+// copied yet in this process) the host's list stays, and the value still fits the codec's list.
 template <class Value, class Names, class ToField>
 void FitList(const DialogParamHelper& params, const char* identifier, Value& value,
              const std::vector<Value>& current, const std::vector<Value>& own, const std::vector<Value>& host,
-             const Names& names, bool fromHostFlag, ToField toField) {
+             const Names& names, bool hostValueStays, std::optional<int32_t> listFlag, ToField toField) {
     if (current == own) return;
     const bool fromHost = own.empty();
     const std::vector<Value>& wanted = fromHost ? host : own;
-    // Before the host's lists are copied (or when the host has none) its list stays as it is.
     if (wanted.empty() || current == wanted) return;
-    params.ClearList(identifier);
-    if (params.Suite() && params.Suite()->SetConstrainedListFlag)
-        params.Suite()->SetConstrainedListFlag(params.ExporterID(), 0, identifier, fromHostFlag && fromHost ? 1 : 0);
-    const bool fitValue = !fromHostFlag || !fromHost;
-    if (fitValue && std::find(wanted.begin(), wanted.end(), value) == wanted.end()) value = wanted.front();
+    std::vector<std::pair<Value, std::u16string>> entries;
     for (const Value& v : wanted) {
         const auto name = names.find(v);
-        if (name == names.end() || name->second.empty()) continue;
-        params.AddEntry(identifier, toField(v), name->second);
+        if (name != names.end() && !name->second.empty()) entries.emplace_back(v, name->second);
     }
+    const bool fitValue = !hostValueStays || !fromHost;
+    if (fitValue && std::find(wanted.begin(), wanted.end(), value) == wanted.end()) value = wanted.front();
+    if (entries.empty()) return;
+    params.ClearList(identifier);
+    if (listFlag && params.Suite() && params.Suite()->SetConstrainedListFlag)
+        params.Suite()->SetConstrainedListFlag(params.ExporterID(), 0, identifier, *listFlag);
+    for (const auto& [v, name] : entries) params.AddEntry(identifier, toField(v), name);
 }
 
 }  // namespace
@@ -144,6 +153,8 @@ void Wrenfield::CacheAspectAndFrameRateLists(uint32_t exporterID) {
     CacheList(eps, strings, exporterID, "CRVNVideoAspect", c.aspectRatios, c.aspectNames,
               [](const ParamValueField& f) { return AspectOf(f.bytes); });
     CacheList(eps, strings, exporterID, "CRVNVideoFPS", c.frameRates, c.frameRateNames, DurationOf);
+    CacheList(eps, strings, exporterID, "CRVNVideoFieldType", c.fieldTypes, c.fieldTypeNames,
+              [](const ParamValueField& f) { return ParamFieldValue<int32_t>(f.bytes); });
     c.filled = true;
 }
 
@@ -220,7 +231,7 @@ void Wrenfield::UpdateParamStates(uint32_t exporterID, bool rebuild) {
         for (int64_t d : item.frameDurations) own.push_back(d == 0 ? kNoDuration : d);
         int64_t value = ParamFieldValue<int64_t>(r.value);
         if (value == 0) value = kNoDuration;
-        FitList(params, "CRVNVideoFPS", value, current, own, caches.frameRates, caches.frameRateNames, false,
+        FitList(params, "CRVNVideoFPS", value, current, own, caches.frameRates, caches.frameRateNames, false, 0,
                 [](int64_t d) { return MakeParamField(d == kNoDuration ? int64_t(0) : d); });
         SetParamFieldValue(r.value, value == kNoDuration ? int64_t(0) : value);
         params.Write("CRVNVideoFPS", r, 0);
@@ -229,18 +240,24 @@ void Wrenfield::UpdateParamStates(uint32_t exporterID, bool rebuild) {
     // Pixel aspect ratios.
     if (!dnxConstrains) {
         ParamValueRecord r = params.Read("CRVNVideoAspect", 0);
+        r.disabled = item.pixelAspectRatios.size() == 1 ? 1 : 0;
         std::vector<PixelAspectRatio> current;
         for (const ParamValueField& f : params.ListFields("CRVNVideoAspect")) current.push_back(AspectOf(f.bytes));
         PixelAspectRatio value = AspectOf(r.value);
         FitList(params, "CRVNVideoAspect", value, current, item.pixelAspectRatios, caches.aspectRatios,
-                caches.aspectNames, true, AspectField);
+                caches.aspectNames, true, item.pixelAspectRatios.empty() ? 1 : 0, AspectField);
         const ParamValueField field = AspectField(value);
         std::memcpy(r.value, field.bytes, 8);
         params.Write("CRVNVideoAspect", r, 0);
     }
 
-    // Field type.
+    // Field type: the host's choices again once DNx output no longer constrains them.
     {
+        if (!dnxConstrains) {
+            int32_t stays = 0;
+            FitList(params, "CRVNVideoFieldType", stays, params.IntList("CRVNVideoFieldType"), {},
+                    caches.fieldTypes, caches.fieldTypeNames, true, std::nullopt, MakeParamField<int32_t>);
+        }
         ParamValueRecord r = params.Read("CRVNVideoFieldType", 0);
         r.hidden = 0;
         r.disabled = 0;

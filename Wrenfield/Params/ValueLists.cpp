@@ -336,9 +336,20 @@ std::u16string ColorSpaceText(const zpColorManagementSuite* cm, const char* name
 
 std::string Wrenfield::StoredExportColorSpace(uint32_t exporterID) const {
     DialogParamHelper params(exporterID, mExportParamSuite);
+    const int32_t stored = params.ReadInt("CRVNExportColorSpace");
+    // The codes the stored value was chosen in, as this instance last listed them: they hold
+    // through a codec or a deep-colour setting that lists none.
+    const ExportColorSpaceCodes codes = mDialogInstance ? mDialogInstance->exportColorSpaceCodes
+                                                        : ExportColorSpaceCodes::Unknown;
+    if (codes != ExportColorSpaceCodes::Unknown) {
+        const bool h26x = codes == ExportColorSpaceCodes::H26x;
+        const size_t count = h26x ? std::size(kH26xExportColorSpaces) : std::size(kProResColorSpaces);
+        if (stored < 0 || size_t(stored) >= count) return {};
+        return h26x ? kH26xExportColorSpaces[stored] : kProResColorSpaces[stored];
+    }
+    // Not listed in this instance yet (a stored set): the entry the value has in the list shown.
     const zpExportParamSuite* suite = mExportParamSuite;
     if (!suite || !suite->GetConstrainedValueName) return {};
-    const int32_t stored = params.ReadInt("CRVNExportColorSpace");
     const std::vector<int32_t> values = params.IntList("CRVNExportColorSpace");
     const auto at = std::find(values.begin(), values.end(), stored);
     if (at == values.end()) return {};
@@ -356,6 +367,8 @@ std::string Wrenfield::StoredExportColorSpace(uint32_t exporterID) const {
 }
 
 void Wrenfield::TranslateExportColorSpace(uint32_t exporterID, const std::string& meaning, bool h26xCodes) {
+    if (mDialogInstance)
+        mDialogInstance->exportColorSpaceCodes = h26xCodes ? ExportColorSpaceCodes::H26x : ExportColorSpaceCodes::ProRes;
     if (meaning.empty()) return;
     const char* const* names = h26xCodes ? kH26xExportColorSpaces : kProResColorSpaces;
     const size_t count = h26xCodes ? std::size(kH26xExportColorSpaces) : std::size(kProResColorSpaces);

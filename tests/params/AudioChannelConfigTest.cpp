@@ -180,6 +180,48 @@ TEST_F(AudioChannels, TheMonoDiscreteSwitchNeedsAnUnlabelledTrack) {
     EXPECT_EQ(d.Get("CRVNAudioStreamMonoDiscrete").record.disabled, 1) << "count failure";
 }
 
+// A host answering more channels than a track's 32 labels hold: such a track counts for nothing.
+int32_t sAnsweredChannels = 0;
+zpResult ManyChannels(uint32_t, int32_t, int32_t* count, int32_t* labels) {
+    std::fill(labels, labels + kZpMaxAudioTrackChannels, kZpAudioChannelLabel_Discrete);
+    *count = sAnsweredChannels;
+    return kZpResultSuccess;
+}
+
+TEST_F(AudioChannels, ChannelCountsOutsideOneTo32CountForNothing) {
+    zpExportAudioParamSuite suite = *d.object->mExportAudioParamSuite;
+    suite.GetAudioTrackLayout = ManyChannels;
+    d.object->mExportAudioParamSuite = &suite;
+    for (const int32_t answered : {40, 33, 0, -2}) {
+        SCOPED_TRACE(answered);
+        sAnsweredChannels = answered;
+        Tracks({kStereo, kStereo});
+        d.SetInt("CRVNAudioStreamMonoDiscrete", 0);
+        d.object->UpdateMonoDiscreteEnabled(d.ID());
+        EXPECT_EQ(d.Get("CRVNAudioStreamMonoDiscrete").record.disabled, 1) << "no unlabelled track read";
+        d.host.ClearSuiteCalls();
+        d.object->FitAudioTrackLayoutToChannels(d.ID(), 2);
+        EXPECT_TRUE(AudioCalls().empty()) << "no track written or dropped";
+    }
+    sAnsweredChannels = 32;
+    d.object->UpdateMonoDiscreteEnabled(d.ID());
+    EXPECT_EQ(d.Get("CRVNAudioStreamMonoDiscrete").record.disabled, 0) << "32 discrete channels";
+}
+
+// A new set holds no legacy settings: the default parameters keep the host's tracks.
+TEST(AudioChannelsOfANewSet, TheDefaultParametersKeepTheHostsTracks) {
+    Dialog d;
+    d.AddStandardParams();
+    d.host.Export().exportInfo[8] = kZpAudioChannelType_Stereo;
+    d.host.Export().exportInfo[21] = 6;  // the host's channel limit holds the three tracks
+    d.host.Export().audioTrackCount = 3;
+    ASSERT_EQ(d.DefaultParams(), 0);
+    EXPECT_EQ(d.host.Export().audioTrackCount, 3);
+    EXPECT_EQ(d.Int("CRVNAudioTrackLayout"), 65535) << "nothing left to move";
+    EXPECT_EQ(d.PostProcess(), 0);
+    EXPECT_EQ(d.host.Export().audioTrackCount, 3);
+}
+
 TEST(MakeChannelLayout, LayoutByChannelCountAndLegacyLayout) {
     using namespace qelmediatypes;
     struct Case {

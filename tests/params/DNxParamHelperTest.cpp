@@ -160,6 +160,7 @@ TEST(DNxParamHelper, EachCompressionSetsItsFrameSizeFieldOrderAndRates) {
         {1258, 1920, 1080, k24, 960, 720, true, 0, k720Rates, k23_976},      // 720 lines: no 24
         {1272, 1001, 100, k48, 1002, 120, false, 0, kAllRates, k48},         // DNxHR: even width
         {1270, 1001, 100, k60, 1001, 120, false, 0, kAllRates, k60},         // 4:4:4 keeps an odd width
+        {1272, INT32_MAX, 100, k48, INT32_MAX - 1, 120, false, 0, kAllRates, k48},  // no wider even width
         {1274, 100, 100, k25, 256, 120, false, 0, kAllRates, k25},           // the smallest frame
         {1271, 3840, 2160, k29_97, 3840, 2160, false, 0, kAllRates, k29_97},
     };

@@ -9,6 +9,7 @@
 #include "StandardParams.h"
 #include "Wrenfield.h"
 #include "ZpSuiteCache.h"
+#include "support/ProcessState.h"
 
 #include <algorithm>
 #include <cstring>
@@ -65,6 +66,16 @@ public:
     }
     Dialog(const Dialog&) = delete;
     Dialog& operator=(const Dialog&) = delete;
+
+    // The same host and instance in a new process: the process-wide state as a process starts
+    // with it (no host lists copied yet), the module started again and a new exporter object.
+    void NewProcess() {
+        testsupport::ResetProcessState();
+        SetBasicSuite(host.BasicSuite());
+        Wrenfield::BuildVideoCodecList(Wrenfield::sVideoCodecCatalogue);
+        object = Wrenfield::Wrenfield::Reference(new Wrenfield::Wrenfield);
+        object->AcquireSuites(host.StdParams());
+    }
 
     // The host's standard parameters, as its suite adds them at the default parameters.
     void AddStandardParams() {
