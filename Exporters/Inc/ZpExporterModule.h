@@ -38,9 +38,15 @@ enum ZpSelector : int32_t {
     kZpSelectorPostProcessParams = 4,
     kZpSelectorValidateParamChanged = 5,
     kZpSelectorGetParamSummary = 6,
+    kZpSelectorReserved7 = 7,  // an object is made; nothing else happens
     kZpSelectorEndInstance = 8,
     kZpSelectorExport = 9,
+    kZpSelectorDefaultSlot1 = 10,  // the object's slot-1 operation
+    kZpSelectorReserved11 = 11,
+    kZpSelectorReserved12 = 12,
     kZpSelectorQueryVideoBitrate = 13,
+    kZpSelectorIgnored14 = 14,  // refused without an object
+    kZpSelectorIgnored15 = 15,  // answered without an object
     kZpSelectorQueryExportColorInfo = 16,
     kZpSelectorExportColorManaged = 17,
     kZpSelectorLast = 17,
@@ -179,7 +185,16 @@ zpResult ZpExporterModule<T>::RunObjectSelector(int32_t selector, zpStdParams* s
 
     // Every selector that reads its record refuses a missing one rather than crash the host.
     switch (selector) {
-    case 2: case 3: case 4: case 5: case 6: case 8: case 9: case 13: case 16: case 17:
+    case kZpSelectorBeginInstance:
+    case kZpSelectorGenerateDefaultParams:
+    case kZpSelectorPostProcessParams:
+    case kZpSelectorValidateParamChanged:
+    case kZpSelectorGetParamSummary:
+    case kZpSelectorEndInstance:
+    case kZpSelectorExport:
+    case kZpSelectorQueryVideoBitrate:
+    case kZpSelectorQueryExportColorInfo:
+    case kZpSelectorExportColorManaged:
         if (!param1) return kZpResultError;
         break;
     default:
@@ -206,7 +221,7 @@ zpResult ZpExporterModule<T>::RunObjectSelector(int32_t selector, zpStdParams* s
     case kZpSelectorExport:
         object.mExportRequest = static_cast<ExportRequestRecord*>(param1);
         return object.Export();
-    case 10:
+    case kZpSelectorDefaultSlot1:
         return object.DefaultSlot1(stdParams, param1);
     case kZpSelectorQueryVideoBitrate:
         return object.QueryVideoBitrate(stdParams, param1);
@@ -216,7 +231,7 @@ zpResult ZpExporterModule<T>::RunObjectSelector(int32_t selector, zpStdParams* s
         object.mExportRequest = static_cast<ExportRequestRecord*>(param1);
         object.mColorManagedExportRequest = static_cast<ExportRequestRecord*>(param1);
         return object.Export();
-    default:  // 7, 11, 12
+    default:  // kZpSelectorReserved7, kZpSelectorReserved11, kZpSelectorReserved12
         return kZpResultUnsupported;
     }
 }
@@ -226,9 +241,9 @@ zpResult ZpExporterModule<T>::ExportEntry(int32_t selector, zpStdParams* stdPara
     if (static_cast<uint32_t>(selector) > uint32_t(kZpSelectorLast)) return kZpResultUnsupported;
     switch (selector) {
     case kZpSelectorShutdown:
-    case 15:
+    case kZpSelectorIgnored15:
         return kZpResultSuccess;
-    case 14:
+    case kZpSelectorIgnored14:
         return kZpResultUnsupported;
     default:
         break;

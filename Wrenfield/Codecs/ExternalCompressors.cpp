@@ -43,13 +43,13 @@ const PixelFormat sDNxCompressedFrameFormat = LookupPixelFormat(PixelFormatName(
 template <class Make>
 std::shared_ptr<IExternalCompressor> CompressorOf(Wrenfield& exporter, qelcore::threads::RecursiveMutex& mutex,
                                                   Make make) {
-    std::shared_ptr<IExternalCompressor> compressor = exporter.mExternalCompressor.load(std::memory_order_acquire);
+    std::shared_ptr<IExternalCompressor> compressor = exporter.mExternalCompressor.load();
     if (compressor) return compressor;
     qelcore::threads::RecursiveMutexLock lock(mutex, kLockLimitMs);
-    compressor = exporter.mExternalCompressor.load(std::memory_order_acquire);
+    compressor = exporter.mExternalCompressor.load();
     if (!compressor) {
         compressor = make();
-        exporter.mExternalCompressor.store(compressor, std::memory_order_release);
+        exporter.mExternalCompressor.store(compressor);
     }
     return compressor;
 }
@@ -222,7 +222,7 @@ void Wrenfield::MakeAnimationCompressedFrame(GV::IVideoFrameRef& out, void* fram
                                                      uint8_t(HasAlpha(s.bitDepthCode)), kPictureCount,
                                                      mRenderPixelFormat);
     };
-    std::shared_ptr<IExternalCompressor> compressor = mExternalCompressor.load(std::memory_order_acquire);
+    std::shared_ptr<IExternalCompressor> compressor = mExternalCompressor.load();
     if (!compressor && GetVideoCodecParam(GetExporterID()) == FourCC("rle "))
         compressor = CompressorOf(*this, AnimationCompressorMutex, make);
     if (!compressor) return;
@@ -259,7 +259,7 @@ void Wrenfield::MakeDNxHDCompressedFrame(GV::IVideoFrameRef& out, void* frameBuf
                                                  mDNxParamHelper.GetEncodedCompressionID(id, mParamGroup, mExportParamSuite),
                                                  alphaType);
     };
-    std::shared_ptr<IExternalCompressor> compressor = mExternalCompressor.load(std::memory_order_acquire);
+    std::shared_ptr<IExternalCompressor> compressor = mExternalCompressor.load();
     if (!compressor && IsDNxHDFourCC(GetVideoCodecParam(GetExporterID())))
         compressor = CompressorOf(*this, DNxHDCompressorMutex, make);
     if (!compressor) return;

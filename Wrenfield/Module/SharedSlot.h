@@ -4,7 +4,6 @@
 // it; a plain mutex orders both, and a load costs no more than the reference it takes.
 #pragma once
 
-#include <atomic>
 #include <memory>
 #include <mutex>
 
@@ -13,11 +12,11 @@ namespace Wrenfield {
 template <class T>
 class SharedSlot {
 public:
-    std::shared_ptr<T> load(std::memory_order = std::memory_order_seq_cst) const {
+    std::shared_ptr<T> load() const {
         std::lock_guard lock(mMutex);
         return mValue;
     }
-    void store(std::shared_ptr<T> value, std::memory_order = std::memory_order_seq_cst) {
+    void store(std::shared_ptr<T> value) {
         std::lock_guard lock(mMutex);
         mValue.swap(value);
     }
