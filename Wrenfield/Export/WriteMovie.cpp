@@ -12,8 +12,11 @@
 #include "qelcore/Debug.h"
 #include "qelcore/Guid.h"
 #include "qelcore/Threads.h"
+#include "qelmediatypes/TickTime.h"
 
+#include <algorithm>
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <limits>
 #include <memory>
@@ -229,6 +232,34 @@ bool DrainFramePipeline(Wrenfield& x) {
     return drained;
 }
 
+// A cancelled export ends with the last video frame written (without video, with the audio
+// written so far): its audio is written up to the end of that frame, and the captions and
+// chapters that start from there on are left out. The cancel stands unless the audio fails.
+zpResult EndAtTheCut(Wrenfield& x, QT::QTWriter& writer, const Tracks& t, uint64_t chunk, const AudioBuffers& buffers) {
+    ExportSettings& s = x.mSettings;
+    const int64_t sampleTicks =
+        s.sampleRate > 0 ? qelmediatypes::kTicksPerSecond / s.sampleRate : std::numeric_limits<int64_t>::max();
+    if (s.hasVideo) {
+        const int32_t cut = x.mNextFrameToWrite;
+        if (cut >= x.GetEndFrameIndex()) return kExportProgressCancelled;  // all of it was written
+        std::atomic_ref<int32_t>(x.mEndFrame).store(cut, std::memory_order_release);
+        s.endTime = std::min(s.endTime, int64_t(cut) * s.frameDuration);
+    } else if (x.mAudioPosition < x.GetAudioEndSample()) {
+        s.endTime = std::min(s.endTime, x.mAudioPosition * sampleTicks);
+    }
+    s.cutShort = true;
+    if (!s.hasAudio) return kExportProgressCancelled;
+    const int64_t audioEnd =
+        std::min(x.GetAudioEndSample(), qelmediatypes::TickTime::ToFrame64(s.endTime, sampleTicks));
+    std::atomic_ref<int64_t>(x.mAudioEnd).store(audioEnd, std::memory_order_release);
+    while (x.mAudioPosition < audioEnd) {
+        const uint64_t count = std::min<uint64_t>(chunk, uint64_t(audioEnd - x.mAudioPosition));
+        if (const zpResult r = x.WriteAudioSamples(writer, count, t.audio, buffers.Channels(), buffers.Bytes()))
+            return r;
+    }
+    return kExportProgressCancelled;
+}
+
 }  // namespace
 
 uint64_t AudioChunkSize(const ExportSettings& s) {
@@ -265,6 +296,7 @@ zpResult Wrenfield::WriteMovie() {
     // The movie goes into its unfinished file; the export run gives it the output's name.
     if (!MayReplaceOutput(s.outputPath)) return kResultAccessDenied;
     RemoveMovieFile(s.moviePath);  // a stale one, or a link planted in its place
+    RemoveStaleMovieFiles(s.outputPath);
     if (const int32_t r = writer.Open(s.moviePath.c_str(), timescale, diskBuffers); r < 0)
         return r == QT::kErrAccessDenied ? kResultAccessDenied : kResultWriteFailed;
     mDVFrameCounter = 0;
@@ -296,6 +328,8 @@ zpResult Wrenfield::WriteMovie() {
                                        "frame callbacks or requests still running 60 seconds after the write loop");
         result = kZpResultError;
     }
+
+    if (result == kExportProgressCancelled && !HasAsyncError()) result = EndAtTheCut(*this, writer, t, chunk, buffers);
 
     // The closing samples, unless the export failed.
     if ((result == kZpResultSuccess || result == kExportProgressCancelled) && !HasAsyncError()) {

@@ -248,6 +248,9 @@ public:
     // channelBuffers: 32 buffers of chunkSize floats; byteBuffer: room for the largest track's chunk.
     zpResult WriteAudioChunk(QT::QTWriter& writer, uint64_t chunkSize, const std::vector<uint64_t>& audioTracks,
                              float* const* channelBuffers, uint8_t* byteBuffer);
+    // Renders the next `count` sample frames (at most a chunk) and adds them to every track.
+    zpResult WriteAudioSamples(QT::QTWriter& writer, uint64_t count, const std::vector<uint64_t>& audioTracks,
+                               float* const* channelBuffers, uint8_t* byteBuffer);
     zpResult FeedH26xEncoder();
     void FinishH26xEncoding();
     zpResult WriteClosedCaptionSamples(QT::QTWriter& writer, uint64_t captionTrack);
@@ -300,9 +303,8 @@ public:
     // export (no frames may be requested then).
     zpResult SetUpH26xEncoder();
     // Adds the VR boxes the parameters ask for to the finished movie (the unfinished file):
-    // the VR step's failure, else `result` as it came. movieIntact: the movie still plays
-    // (with or without the boxes).
-    zpResult WriteVRMetadata(zpResult result, bool& movieIntact);
+    // the VR step's failure, else `result` as it came.
+    zpResult WriteVRMetadata(zpResult result);
     void ReportVideoUsage();
     void ReportAudioUsage();
     zpResult ReadSequenceMarkers();

@@ -5,6 +5,9 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -79,15 +82,20 @@ TEST_F(WrenexportTest, AVRSourceGivesAMovieWithSphericalVideoAndAmbisonicAudio) 
     EXPECT_EQ(scrivel_test::StreamValue(askedProbe, 0, "side_data_list.side_data.1.projection"), "equirectangular");
     EXPECT_EQ(scrivel_test::StreamValue(askedProbe, 1, "channel_layout"), "unknown") << "no ambisonic source";
     EXPECT_EQ(frames(asked), frames(plain));
-    // A frame layout the metadata has no name for: one line, a failure, and the movie as written.
+    // A frame layout the metadata has no name for: one line, a failure, and the movie that was
+    // at the output before left as it was, with nothing beside it.
+    const std::vector<uint8_t> before = scrivel_test::ReadFile(asked);
     const auto refused = Run("-o '" + asked + "'" + common +
-                             " --param CRVNVideoVRDoExport=1 --param CRVNVideoVRStereoscopic=5");
-    EXPECT_NE(refused.status, 0);
+                             " --param CRVNVideoVRDoExport=1 --param CRVNVideoVRStereoscopic=3");
+    EXPECT_EQ(WEXITSTATUS(refused.status), 1);
     EXPECT_EQ(refused.out,
               "wrenexport: --param CRVNVideoVRStereoscopic: the VR frame layout is 0 (monoscopic), 1 (over/under) or 2 "
-              "(side by side); the movie is kept without the VR metadata\n");
-    EXPECT_EQ(scrivel_test::ProbeMovie(asked).count("streams.stream.0.side_data_list.side_data.0.side_data_type"), 0u);
-    EXPECT_EQ(frames(asked), frames(plain));
+              "(side by side); nothing was written to '" + asked + "'\n");
+    EXPECT_EQ(scrivel_test::ReadFile(asked), before);
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(mDir)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"asked.mov", "plain.mov", "vr.mov"}));
     // The dialog turned VR on for the source and holds the source's fields of view.
     const auto dialog = Run("--list-params --source-vr equirectangular:over-under:240x120");
     EXPECT_NE(dialog.out.find("Horizontal Field of View (CRVNVideoVRHFOV) int = 240\n"), std::string::npos) << dialog.out;
@@ -442,6 +450,76 @@ TEST_F(WrenexportTest, OutputsThatCannotBeWrittenAreRefusedInWords) {
     }
     EXPECT_EQ(scrivel_test::ReadFile(other), std::vector<uint8_t>{'X'});
     EXPECT_FALSE(std::filesystem::exists(PathOf("bad\xff.mov")));
+}
+
+// What stands at the output decides where the movie goes: a regular file is replaced, a link
+// writes the file it leads to (created when missing) and stays a link, and anything else is
+// refused in one line and left as it was. Nothing is ever left beside it.
+TEST_F(WrenexportTest, EachKindOfOutputIsWrittenThroughOrRefusedAndKept) {
+    namespace fs = std::filesystem;
+    enum class Kind { New, Existing, Link, DanglingLink, Fifo, Socket, Folder, Device };
+    struct Case {
+        Kind kind;
+        const char* device;  // the output, for a device
+        int status;
+        const char* says;  // in the one line of a refusal
+    };
+    const Case cases[] = {
+        {Kind::New, nullptr, 0, nullptr},
+        {Kind::Existing, nullptr, 0, nullptr},
+        {Kind::Link, nullptr, 0, nullptr},
+        {Kind::DanglingLink, nullptr, 0, nullptr},
+        {Kind::Fifo, nullptr, 2, "is a FIFO, not a regular file"},
+        {Kind::Socket, nullptr, 2, "is a socket, not a regular file"},
+        {Kind::Folder, nullptr, 2, "is a folder"},
+        {Kind::Device, "/dev/null", 2, "is a character device, not a regular file"},
+        {Kind::Device, "/dev/full", 2, "is a character device, not a regular file"},
+    };
+    const std::vector<uint8_t> old = {'o', 'l', 'd'};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "kind " << int(c.kind) << (c.device ? c.device : ""));
+        const fs::path dir = mDir / ("kind" + std::to_string(int(c.kind)) + (c.device ? fs::path(c.device).filename().string() : ""));
+        fs::create_directories(dir);
+        const fs::path output = c.device ? fs::path(c.device) : dir / "out.mov", target = dir / "target.mov";
+        int socketFd = -1;
+        switch (c.kind) {
+        case Kind::Existing: std::ofstream(output) << "old"; break;
+        case Kind::Link: std::ofstream(target) << "old"; [[fallthrough]];
+        case Kind::DanglingLink: fs::create_symlink("target.mov", output); break;
+        case Kind::Fifo: ASSERT_EQ(mkfifo(output.c_str(), 0644), 0); break;
+        case Kind::Socket: {
+            socketFd = socket(AF_UNIX, SOCK_STREAM, 0);
+            sockaddr_un address{};
+            address.sun_family = AF_UNIX;
+            std::snprintf(address.sun_path, sizeof address.sun_path, "%s", output.c_str());
+            ASSERT_EQ(bind(socketFd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+            break;
+        }
+        case Kind::Folder: fs::create_directory(output); break;
+        default: break;
+        }
+        const fs::file_type kindBefore = fs::symlink_status(output).type();
+        const auto r = Run("-o '" + output.string() + "' -s 64x64 -d 0.2");
+        if (socketFd >= 0) close(socketFd);
+        EXPECT_EQ(WEXITSTATUS(r.status), c.status) << r.out;
+        EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1) << r.out;
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        if (c.status != 0) {
+            EXPECT_NE(r.out.find(c.says), std::string::npos) << r.out;
+            EXPECT_EQ(fs::symlink_status(output).type(), kindBefore);
+            EXPECT_EQ(names.size(), c.device ? 0u : 1u);
+            continue;
+        }
+        const bool link = c.kind == Kind::Link || c.kind == Kind::DanglingLink;
+        EXPECT_EQ(fs::is_symlink(output), link);
+        const std::vector<std::string> expected =
+            link ? std::vector<std::string>{"out.mov", "target.mov"} : std::vector<std::string>{"out.mov"};
+        EXPECT_EQ(names, expected);
+        EXPECT_EQ(scrivel_test::StreamValue(scrivel_test::ProbeMovie((link ? target : output).string()), 0, "nb_frames"),
+                  "5");
+    }
 }
 
 TEST_F(WrenexportTest, AnExportThatFailsSaysWhatFailedInWords) {
