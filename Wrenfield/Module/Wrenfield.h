@@ -248,9 +248,6 @@ public:
     // channelBuffers: 32 buffers of chunkSize floats; byteBuffer: room for the largest track's chunk.
     zpResult WriteAudioChunk(QT::QTWriter& writer, uint64_t chunkSize, const std::vector<uint64_t>& audioTracks,
                              float* const* channelBuffers, uint8_t* byteBuffer);
-    // Renders the next `count` sample frames (at most a chunk) and adds them to every track.
-    zpResult WriteAudioSamples(QT::QTWriter& writer, uint64_t count, const std::vector<uint64_t>& audioTracks,
-                               float* const* channelBuffers, uint8_t* byteBuffer);
     zpResult FeedH26xEncoder();
     void FinishH26xEncoding();
     zpResult WriteClosedCaptionSamples(QT::QTWriter& writer, uint64_t captionTrack);

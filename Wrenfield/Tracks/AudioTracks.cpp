@@ -169,12 +169,7 @@ zpResult Wrenfield::WriteAudioChunk(QT::QTWriter& writer, uint64_t chunkSize, co
             (uint64_t(mNextFrameToWrite) + 1) * uint64_t(s.sampleRate) * s.sampleDuration / s.movieTimescale;
         if (videoEnd < current + count) return kZpResultSuccess;
     }
-    return WriteAudioSamples(writer, count, audioTracks, channelBuffers, byteBuffer);
-}
 
-zpResult Wrenfield::WriteAudioSamples(QT::QTWriter& writer, uint64_t count, const std::vector<uint64_t>& audioTracks,
-                                      float* const* channelBuffers, uint8_t* byteBuffer) {
-    const ExportSettings& s = mSettings;
     // Every track's channels must be among those the renderer fills.
     if (mAudioChannelMaps.size() < audioTracks.size()) return kResultTrackFailed;
     for (size_t i = 0; i < audioTracks.size(); ++i)

@@ -689,4 +689,45 @@ TEST_F(WrenexportTest, SignalsCancelTheExportAndKeepTheMovieSoFar) {
     }
 }
 
+// A cancelled movie is as long as its video: the audio runs to the end of the last frame, the
+// caption that was showing ends there, and what starts later (a caption, a chapter) is left out.
+TEST_F(WrenexportTest, ACancelledMovieEndsWithItsLastFrameInEveryTrack) {
+    const std::string path = PathOf("cut.mov"), said = PathOf("said.txt");
+    ChildExport child({"-c", "v210", "-s", "320x240", "-d", "60", "--audio", "--marker", "0.5=A", "--marker", "50=B",
+                       "--caption", "1-55=LONG", "--caption", "56-57=LATE", "-o", path},
+                      said);
+    ASSERT_GT(child.Pid(), 0);
+    const std::string unfinished = path + "." + std::to_string(child.Pid()) + ".unfinished";
+    // Cancelled once more than two seconds of video (about 10 MB) are written.
+    std::error_code ignored;
+    for (const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+         child.Running() && std::chrono::steady_clock::now() < until &&
+         !(std::filesystem::file_size(unfinished, ignored) > (12u << 20) && !ignored);)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_TRUE(child.Running()) << "the export ended before it was signalled";
+    kill(child.Pid(), SIGINT);
+    ASSERT_EQ(child.Wait(std::chrono::seconds(60)), 130);
+
+    const scrivel_test::Probe p = scrivel_test::ProbeMovie(path);
+    const double video = std::stoi(scrivel_test::StreamValue(p, 0, "nb_frames")) / 25.0;
+    ASSERT_GT(video, 2.0);
+    ASSERT_LT(video, 50.0);
+    EXPECT_NEAR(std::stod(p.at("format.duration")), video, 0.001);
+    int streams = 0;
+    for (; p.count("streams.stream." + std::to_string(streams) + ".codec_type"); ++streams) {
+        const std::string type = scrivel_test::StreamValue(p, streams, "codec_type");
+        SCOPED_TRACE(type);
+        const double end = std::stod(scrivel_test::StreamValue(p, streams, "start_time")) +
+                           std::stod(scrivel_test::StreamValue(p, streams, "duration"));
+        EXPECT_NEAR(end, video, 0.001);
+    }
+    EXPECT_EQ(streams, 5) << "video, audio, captions, timecode and chapters";
+    EXPECT_EQ(p.at("chapters.chapter.0.tags.title"), "A");
+    EXPECT_EQ(p.count("chapters.chapter.1.tags.title"), 0u);
+    const std::string subtitles = scrivel_test::CaptionsAsSubRip(path);
+    EXPECT_NE(subtitles.find("LONG"), std::string::npos) << subtitles;
+    EXPECT_EQ(subtitles.find("LATE"), std::string::npos) << subtitles;
+    EXPECT_EQ(scrivel_test::DecodeErrors(path), "");
+}
+
 }  // namespace
