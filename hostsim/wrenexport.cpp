@@ -108,12 +108,14 @@ struct ExportError {
 // The first signal cancels the export through the host's progress answer; a second one
 // removes the unfinished movie and ends the process at once, saying so.
 volatile sig_atomic_t gSignal = 0;
+volatile sig_atomic_t gExportEnded = 0;  // the plug-in has returned: what it kept is told next
 std::atomic<std::atomic<bool>*> gCancel{nullptr};
 static_assert(std::atomic<std::atomic<bool>*>::is_always_lock_free);
 char gUnfinishedPath[4096] = {};
 
 extern "C" void OnSignal(int signal) {
     if (gSignal != 0) {
+        if (gExportEnded != 0) return;
         if (gUnfinishedPath[0] != 0) unlink(gUnfinishedPath);
         static constexpr char kStopped[] = "wrenexport: stopped at once by a second signal; nothing was kept\n";
         [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, kStopped, sizeof kStopped - 1);
@@ -1066,6 +1068,7 @@ int Export(hostsim::Host& host, const hostsim::PluginModule& plugin, const Optio
     const SignalCatch signals(host.Export().cancelRequested, UnfinishedPathOf(output));
     const auto exportStart = std::chrono::steady_clock::now();
     const zpResult result = plugin.Call(host, 9, &request);
+    gExportEnded = 1;
     const double exportSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - exportStart).count();
     if (drawProgress) std::fprintf(stderr, "\r              \r");
 

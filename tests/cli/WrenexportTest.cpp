@@ -384,6 +384,7 @@ TEST_F(WrenexportTest, BadArgumentsExitTwoWithOneLineNamingThem) {
         {"--caption 0.5-1.5=A --caption 1-1.9=B", "--caption"},
         {"--caption 0.2-0.3=A --caption 0.35-0.6=B", "--caption"},
         {"--plugin /nonexistent/Wrenfield.kmx", "--plugin"},
+        {"-r 1/3", "--duration: 2 s is shorter than one frame"},
         // What a codec cannot encode is refused before the export, with what it takes.
         {"-s 1x1", "2x2"},
         {"-s 16384x16384", "8192x4320"},
@@ -531,10 +532,52 @@ TEST_F(WrenexportTest, AnExportThatFailsSaysWhatFailedInWords) {
     EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1) << r.out;
 }
 
+// The result line says what the movie holds: 24p DV is written as 29.97 fps DV with pulldown.
 TEST_F(WrenexportTest, WithoutATerminalOnlyTheResultLineIsPrinted) {
     const std::string path = PathOf("piped.mov");
-    const auto r = scrivel_test::RunCommand(kWrenexport + " -o '" + path + "' -s 64x64 -d 1 2>&1 | cat");
-    EXPECT_EQ(r.out, path + ": 25 frames, 64x64, apch\n");
+    struct Case {
+        const char* arguments;
+        const char* line;
+        const char* frames;  // as ffprobe counts them
+    };
+    const Case cases[] = {
+        {"-s 64x64 -d 1", "25 frames, 64x64, apch", "25"},
+        {"-c pr24 -s 720x480 -r 23.976 -d 1",
+         "30 frames at 29.97 fps (2:3 pulldown of 24 frames at 23.976 fps), 720x480, dvc ", "30"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        const auto r = scrivel_test::RunCommand(kWrenexport + " -o '" + path + "' " + c.arguments + " 2>&1 | cat");
+        EXPECT_EQ(r.out, path + ": " + c.line + "\n");
+        EXPECT_EQ(scrivel_test::StreamValue(scrivel_test::ProbeMovie(path), 0, "nb_frames"), c.frames);
+    }
+}
+
+// A reader that closed the pipe the command's lines go to (`wrenexport ... | head -1`) costs
+// no movie: the export finishes as it would, and nothing unfinished is left.
+TEST_F(WrenexportTest, AClosedPipeForItsLinesCostsNoMovie) {
+    const std::string path = PathOf("piped.mov");
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    close(fds[0]);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        signal(SIGPIPE, SIG_DFL);
+        dup2(fds[1], 1);
+        dup2(fds[1], 2);
+        execl(kWrenexport.c_str(), "wrenexport", "-o", path.c_str(), "-s", "64x64", "-d", "0.2", "--host-stats",
+              static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(fds[1]);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(mDir)) names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"piped.mov"});
+    EXPECT_EQ(scrivel_test::StreamValue(scrivel_test::ProbeMovie(path), 0, "nb_frames"), "5");
 }
 
 // After the host's timings, the usage reports in the order the host received them.
@@ -673,9 +716,14 @@ TEST_F(WrenexportTest, SignalsCancelTheExportAndKeepTheMovieSoFar) {
         const std::vector<uint8_t> bytes = scrivel_test::ReadFile(said);
         const std::string text(bytes.begin(), bytes.end());
         if (c.signals == 2) {
-            // Stopped at once, the movie never reached the output; only when the cancel of the
-            // first signal had already finished it is it there, and then it is whole.
-            if (sawUnfinished && std::filesystem::exists(path)) scrivel_test::ProbeMovie(path);
+            // Stopped at once, the movie never reached the output, and one line says so; only
+            // when the cancel of the first signal had already finished it is it there, and
+            // then it is whole.
+            if (std::filesystem::exists(path)) {
+                scrivel_test::ProbeMovie(path);
+            } else {
+                EXPECT_EQ(text, "wrenexport: stopped at once by a second signal; nothing was kept\n");
+            }
             continue;
         }
         EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
