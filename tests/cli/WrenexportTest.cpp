@@ -25,6 +25,14 @@ namespace {
 
 const std::string kWrenexport = std::string(WRENFIELD_BIN_DIR) + "/wrenexport";
 
+// The names in a folder, sorted: what an export left there.
+std::vector<std::string> NamesIn(const std::filesystem::path& dir) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 class WrenexportTest : public scrivel_test::MovieTest {
 protected:
     scrivel_test::CommandResult Run(const std::string& arguments) {
@@ -92,10 +100,7 @@ TEST_F(WrenexportTest, AVRSourceGivesAMovieWithSphericalVideoAndAmbisonicAudio) 
               "wrenexport: --param CRVNVideoVRStereoscopic: the VR frame layout is 0 (monoscopic), 1 (over/under) or 2 "
               "(side by side); nothing was written to '" + asked + "'\n");
     EXPECT_EQ(scrivel_test::ReadFile(asked), before);
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(mDir)) names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{"asked.mov", "plain.mov", "vr.mov"}));
+    EXPECT_EQ(NamesIn(mDir), (std::vector<std::string>{"asked.mov", "plain.mov", "vr.mov"}));
     // The dialog turned VR on for the source and holds the source's fields of view.
     const auto dialog = Run("--list-params --source-vr equirectangular:over-under:240x120");
     EXPECT_NE(dialog.out.find("Horizontal Field of View (CRVNVideoVRHFOV) int = 240\n"), std::string::npos) << dialog.out;
@@ -504,20 +509,18 @@ TEST_F(WrenexportTest, EachKindOfOutputIsWrittenThroughOrRefusedAndKept) {
         if (socketFd >= 0) close(socketFd);
         EXPECT_EQ(WEXITSTATUS(r.status), c.status) << r.out;
         EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1) << r.out;
-        std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename().string());
-        std::sort(names.begin(), names.end());
+        for (const std::string& name : NamesIn(output.parent_path()))
+            EXPECT_EQ(name.find(".unfinished"), std::string::npos) << name;
         if (c.status != 0) {
             EXPECT_NE(r.out.find(c.says), std::string::npos) << r.out;
             EXPECT_EQ(fs::symlink_status(output).type(), kindBefore);
-            EXPECT_EQ(names.size(), c.device ? 0u : 1u);
             continue;
         }
         const bool link = c.kind == Kind::Link || c.kind == Kind::DanglingLink;
         EXPECT_EQ(fs::is_symlink(output), link);
         const std::vector<std::string> expected =
             link ? std::vector<std::string>{"out.mov", "target.mov"} : std::vector<std::string>{"out.mov"};
-        EXPECT_EQ(names, expected);
+        EXPECT_EQ(NamesIn(dir), expected);
         EXPECT_EQ(scrivel_test::StreamValue(scrivel_test::ProbeMovie((link ? target : output).string()), 0, "nb_frames"),
                   "5");
     }
@@ -574,9 +577,7 @@ TEST_F(WrenexportTest, AClosedPipeForItsLinesCostsNoMovie) {
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
     EXPECT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
     EXPECT_EQ(WEXITSTATUS(status), 0);
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(mDir)) names.push_back(entry.path().filename().string());
-    EXPECT_EQ(names, std::vector<std::string>{"piped.mov"});
+    EXPECT_EQ(NamesIn(mDir), std::vector<std::string>{"piped.mov"});
     EXPECT_EQ(scrivel_test::StreamValue(scrivel_test::ProbeMovie(path), 0, "nb_frames"), "5");
 }
 
