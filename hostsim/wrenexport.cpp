@@ -4,6 +4,7 @@
 #include "CodecFormats.h"
 #include "DialogPrint.h"
 #include "Host.h"
+#include "OutputPath.h"
 #include "PluginModule.h"
 #include "SourceMovie.h"
 #include "ParamStore.h"
@@ -105,15 +106,19 @@ struct ExportError {
 };
 
 // The first signal cancels the export through the host's progress answer; a second one
-// removes the unfinished movie and ends the process at once.
+// removes the unfinished movie and ends the process at once, saying so.
 volatile sig_atomic_t gSignal = 0;
+volatile sig_atomic_t gExportEnded = 0;  // the plug-in has returned: what it kept is told next
 std::atomic<std::atomic<bool>*> gCancel{nullptr};
 static_assert(std::atomic<std::atomic<bool>*>::is_always_lock_free);
 char gUnfinishedPath[4096] = {};
 
 extern "C" void OnSignal(int signal) {
     if (gSignal != 0) {
+        if (gExportEnded != 0) return;
         if (gUnfinishedPath[0] != 0) unlink(gUnfinishedPath);
+        static constexpr char kStopped[] = "wrenexport: stopped at once by a second signal; nothing was kept\n";
+        [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, kStopped, sizeof kStopped - 1);
         _exit(128 + signal);
     }
     gSignal = signal;
@@ -271,6 +276,8 @@ fs::path OutputPathOf(const std::string& text) {
     const fs::path output = fs::absolute(text);
     std::error_code error;
     if (fs::is_directory(output, error)) throw UsageError{"--output: '" + output.string() + "' is a folder"};
+    if (const std::string why = hostsim::OutputKindProblem(output); !why.empty())
+        throw UsageError{"--output: '" + output.string() + "' " + why};
     // The nearest folder above that exists tells what is wrong with a missing one.
     for (fs::path above = output.parent_path(); !above.empty(); above = above.parent_path()) {
         const fs::file_status status = fs::status(above, error);
@@ -285,9 +292,10 @@ fs::path OutputPathOf(const std::string& text) {
     return output;
 }
 
-// The plug-in writes the movie into this file next to the output and renames it when done.
+// The plug-in writes the movie into this file next to the file the output stands for (the
+// output, or what its link leads to) and renames it when done.
 std::string UnfinishedPathOf(const fs::path& output) {
-    return output.string() + "." + std::to_string(getpid()) + ".unfinished";
+    return hostsim::MovieTargetOf(output).string() + "." + std::to_string(getpid()) + ".unfinished";
 }
 
 // The video frames of a movie file, or nothing when it cannot be read as a movie.
@@ -525,7 +533,7 @@ std::string WriteFailure(const fs::path& output, std::optional<uint64_t> leastFr
 }
 
 // Whether the VR metadata was asked for with a frame layout it has no name for: the plug-in
-// then keeps the movie but fails the export.
+// then fails the export.
 bool VRLayoutRefused(const hostsim::ParamStore& params) {
     const auto vr = params.Find("CRVNVideoVRDoExport");
     const int32_t layout = params.Value<int32_t>("CRVNVideoVRStereoscopic");
@@ -533,15 +541,7 @@ bool VRLayoutRefused(const hostsim::ParamStore& params) {
            (layout < 0 || layout > 2);
 }
 
-// The file at the output path (device and inode); none when there is none.
-std::optional<std::pair<dev_t, ino_t>> FileIdentity(const fs::path& path) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) return std::nullopt;
-    return std::pair{st.st_dev, st.st_ino};
-}
-
-// outputReplaced: a movie of this export now stands at the output path.
-std::string ExportFailure(zpResult r, const fs::path& output, std::optional<uint64_t> leastFree, bool outputReplaced) {
+std::string ExportFailure(zpResult r, const fs::path& output, std::optional<uint64_t> leastFree) {
     switch (r) {
     case 1: return "the export was cancelled";
     case 3:
@@ -557,10 +557,7 @@ std::string ExportFailure(zpResult r, const fs::path& output, std::optional<uint
     case 20: return "ProRes 4444 cannot be made from an H.264 source";
     case 28: return "the audio codec is not available (try another --sample-type)";
     case 14:
-        return WriteFailure(output, leastFree,
-                            outputReplaced ? "the VR metadata could not be added to the movie (the movie is kept "
-                                             "without it)"
-                                           : "the VR metadata could not be added to the movie, which was not kept");
+        return WriteFailure(output, leastFree, "the VR metadata could not be added to the movie");
     case kZpResultUnsupported: return "the plug-in cannot export with these settings yet";
     default: return "the export failed for a reason the plug-in does not say (its result: " + std::to_string(r) + ")";
     }
@@ -740,8 +737,14 @@ Settings ReadSettings(const Options& o) {
     const int64_t frameDuration = rate->frameDuration;
     if (!(o.seconds > 0) || o.seconds > 24 * 3600)
         throw UsageError{"--duration: bad duration (seconds above 0, at most 24 hours)"};
-    s.frames =
-        std::max<int64_t>(1, std::llround(o.seconds * double(rate->fps.num) / double(rate->fps.den)));
+    const double frames = o.seconds * double(rate->fps.num) / double(rate->fps.den);
+    if (s.movies.empty() && frames < 1 - 1e-9) {
+        char given[32];
+        std::snprintf(given, sizeof given, "%g", o.seconds);
+        throw UsageError{std::string("--duration: ") + given +
+                         " s is shorter than one frame at this rate (give at least one frame's length)"};
+    }
+    s.frames = std::max<int64_t>(1, std::llround(frames));
     if (!s.movies.empty()) {
         s.frames = 0;
         for (const auto& movie : s.movies) s.frames += movie->FrameCount();
@@ -1049,7 +1052,6 @@ int Export(hostsim::Host& host, const hostsim::PluginModule& plugin, const Optio
     // The progress line is for a terminal; the free space is watched for a write that fails.
     const bool drawProgress = !o.quiet && isatty(STDERR_FILENO) == 1;
     std::optional<uint64_t> leastFree = FreeBytes(output.parent_path());
-    const auto outputBefore = FileIdentity(output);
     int shownPercent = -1;
     host.Export().onProgress = [&](size_t, float fraction) {
         const int percent = int(std::lround(fraction * 100));
@@ -1066,6 +1068,7 @@ int Export(hostsim::Host& host, const hostsim::PluginModule& plugin, const Optio
     const SignalCatch signals(host.Export().cancelRequested, UnfinishedPathOf(output));
     const auto exportStart = std::chrono::steady_clock::now();
     const zpResult result = plugin.Call(host, 9, &request);
+    gExportEnded = 1;
     const double exportSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - exportStart).count();
     if (drawProgress) std::fprintf(stderr, "\r              \r");
 
@@ -1081,15 +1084,19 @@ int Export(hostsim::Host& host, const hostsim::PluginModule& plugin, const Optio
         return 128 + signal;
     }
     if (result == 27) throw UsageError{"--codec: '" + o.codec + "' is not a codec the plug-in writes (" + kCodecKinds + ")"};
+    // A failed export leaves the output as it was.
+    const std::string nothingWritten = "; nothing was written to '" + output.string() + "'";
     if (result == 3 && VRLayoutRefused(host.Params()))
         throw ExportError{"--param CRVNVideoVRStereoscopic: the VR frame layout is 0 (monoscopic), 1 (over/under) or "
-                          "2 (side by side); the movie is kept without the VR metadata"};
-    if (result != kZpResultSuccess) {
-        const auto outputAfter = FileIdentity(output);
-        throw ExportError{ExportFailure(result, output, leastFree, outputAfter && outputAfter != outputBefore)};
-    }
-    std::printf("%s: %lld frames, %lldx%lld, %s\n", output.string().c_str(), static_cast<long long>(s.frames),
-                static_cast<long long>(s.width), static_cast<long long>(s.height), FourCCText(codec).c_str());
+                          "2 (side by side)" + nothingWritten};
+    if (result != kZpResultSuccess) throw ExportError{ExportFailure(result, output, leastFree) + nothingWritten};
+    // 24p DV is written as 29.97 frames a second DV, four frames becoming five.
+    const std::optional<int64_t> pulldownFrames = codec == CodeOf("pr24") ? VideoFramesIn(output) : std::nullopt;
+    const std::string frames = pulldownFrames ? std::to_string(*pulldownFrames) + " frames at 29.97 fps (2:3 pulldown of " +
+                                                    std::to_string(s.frames) + " frames at 23.976 fps)"
+                                              : std::to_string(s.frames) + " frames";
+    std::printf("%s: %s, %lldx%lld, %s\n", output.string().c_str(), frames.c_str(), static_cast<long long>(s.width),
+                static_cast<long long>(s.height), pulldownFrames ? "dvc " : FourCCText(codec).c_str());
     if (o.hostStats) {
         PrintHostStats(*hostStats, exportSeconds, o.hostFrameCache);
         PrintUsageReports(host.Export().UsageReports());
@@ -1171,6 +1178,8 @@ int Run(const Options& o) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // A reader that closed its end of the pipe gets no more lines; the export still finishes.
+    signal(SIGPIPE, SIG_IGN);
     Options o;
     CLI::App app{"Exports a QuickTime movie of a moving test pattern through the Wrenfield plug-in.\n"
                  "Exit codes: 0 written, 1 the export failed, 2 a bad argument, 130/143 cancelled by SIGINT/SIGTERM\n"

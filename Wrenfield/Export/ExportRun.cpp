@@ -132,12 +132,10 @@ zpResult Wrenfield::Export() {
     }
 
     zpResult result = WriteMovie();
-    bool finished = result == 0 || result == 2;
-    if (finished) result = WriteVRMetadata(result, finished);
-    // Only a finished movie takes the output's name; anything else leaves the output as it was.
-    // A movie the VR metadata could not be added to is kept, and the failure reported: it plays
-    // as it was written.
-    if (finished) {
+    if (result == 0 || result == 2) result = WriteVRMetadata(result);
+    // Only a finished movie, its VR metadata added, takes the output's name; anything else
+    // leaves the output as it was.
+    if (result == 0 || result == 2) {
         if (!MoveFinishedMovie(s.moviePath, s.outputPath)) result = kResultWriteFailed;
     } else {
         RemoveMovieFile(s.moviePath);

@@ -26,7 +26,8 @@ struct ExportSettings {
     uint8_t hasVideo = 0;
     uint8_t hasAudio = 0;
     int64_t startTime = 0;  // ticks
-    int64_t endTime = 0;
+    int64_t endTime = 0;    // a cancelled export's is moved back to the end of what was written
+    bool cutShort = false;  // cancelled: nothing that starts at endTime belongs to the movie
     int64_t ticksPerSecond = 0;
     uint32_t videoCodec = 0;
     int32_t videoQuality = 0;

@@ -11,9 +11,17 @@ namespace Wrenfield {
 // empty or not well-formed UTF-16 (it could not name one file exactly).
 std::u16string UnfinishedMoviePath(const std::u16string& output);
 
-// False when the output path holds something the movie may not replace: a folder, or a file
-// this process cannot write.
+// The file a movie written to `output` stands in: the output itself or, when it is a symbolic
+// link, the file the link leads to (which need not exist yet), so that the link is kept.
+std::u16string MovieTargetPath(const std::u16string& output);
+
+// False when the output path holds something the movie may not replace: anything but a regular
+// file (a folder, a device, a FIFO, a socket, a link that leads nowhere but to links), or a
+// file this process cannot write.
 bool MayReplaceOutput(const std::u16string& output);
+
+// Removes the unfinished files of earlier exports to `output` whose processes no longer run.
+void RemoveStaleMovieFiles(const std::u16string& output);
 
 // Removes the file at the path, if any (a link is removed itself, never what it points to).
 void RemoveMovieFile(const std::u16string& path);

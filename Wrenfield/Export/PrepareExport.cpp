@@ -48,7 +48,7 @@ void Wrenfield::PrepareExport() {
     const ExportRequestRecord& request = *mExportRequest;
     const uint32_t id = GetExporterID();
 
-    s.outputPath = GetOutputFilePath();
+    s.outputPath = MovieTargetPath(GetOutputFilePath());
     s.moviePath = UnfinishedMoviePath(s.outputPath);
     s.hasVideo = request.exportVideo != 0;
     s.hasAudio = request.exportAudio != 0;

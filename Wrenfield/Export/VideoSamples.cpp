@@ -187,7 +187,8 @@ zpResult Wrenfield::WriteQueuedVideoFrames(QT::QTWriter& writer, uint64_t videoT
                                 false);
     }
 
-    for (;;) {
+    // Frames queued past an end lowered meanwhile (a cancel's cut) are not written.
+    while (mNextFrameToWrite < GetEndFrameIndex()) {
         FrameQueueEntry entry;
         bool moreEntries = false;
         {
@@ -266,6 +267,7 @@ zpResult Wrenfield::WriteQueuedVideoFrames(QT::QTWriter& writer, uint64_t videoT
                                             entry.sampleFlags, entry.newSample == 0);
         if (r != kZpResultSuccess || !moreEntries) return r;
     }
+    return kZpResultSuccess;
 }
 
 zpResult Wrenfield::WriteVideoSample(QT::QTWriter& writer, uint64_t track, uint8_t* data, uint64_t size,

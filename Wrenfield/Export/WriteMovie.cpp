@@ -12,8 +12,11 @@
 #include "qelcore/Debug.h"
 #include "qelcore/Guid.h"
 #include "qelcore/Threads.h"
+#include "qelmediatypes/TickTime.h"
 
+#include <algorithm>
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <limits>
 #include <memory>
@@ -173,6 +176,39 @@ void WaitForNextFrame(Wrenfield& x) {
     if (!ready) x.mRequestGate.Pass(kFrameGateWaitMs);
 }
 
+// A cancel ends the movie at the first frame boundary that its video, its audio and the H.264
+// encoder have all reached: the video frame that the audio, written up to a frame ahead, runs
+// into is still written, the audio is written up to the end of the last frame, and the captions
+// and chapters that start from there on are left out. Without video the movie ends with the
+// audio written. True while something is left to write before that end.
+bool CutAtTheCancel(Wrenfield& x) {
+    ExportSettings& s = x.mSettings;
+    const int64_t sampleTicks =
+        s.sampleRate > 0 ? qelmediatypes::kTicksPerSecond / s.sampleRate : std::numeric_limits<int64_t>::max();
+    if (s.hasVideo) {
+        int64_t cut = x.mNextFrameToWrite;
+        // The frames the audio written so far reaches into (the write loop's own ratio).
+        const uint64_t perFrame = uint64_t(s.sampleRate) * s.sampleDuration;
+        if (s.hasAudio && perFrame != 0 && s.movieTimescale != 0) {
+            const uint64_t written = uint64_t(x.mAudioPosition - x.mAudioStart) * s.movieTimescale;
+            cut = std::max(cut, int64_t(x.mFirstFrame) + int64_t((written + perFrame - 1) / perFrame));
+        }
+        // Every frame the H.264 encoder has taken is written, so that its pictures stay whole.
+        if (s.videoCodec == FourCC("avc1")) cut = std::max(cut, int64_t(x.mFirstFrame) + x.mH26xFramesFed);
+        if (cut >= x.GetEndFrameIndex()) return true;  // nothing to cut: the rest is written
+        std::atomic_ref<int32_t>(x.mEndFrame).store(int32_t(cut), std::memory_order_release);
+        s.endTime = std::min(s.endTime, cut * s.frameDuration);
+    } else {
+        s.endTime = std::min(s.endTime, x.mAudioPosition * sampleTicks);
+    }
+    s.cutShort = true;
+    if (s.hasAudio) {
+        const int64_t audioEnd = qelmediatypes::TickTime::ToFrame64(s.endTime, sampleTicks);
+        std::atomic_ref<int64_t>(x.mAudioEnd).store(std::max(x.mAudioPosition, audioEnd), std::memory_order_release);
+    }
+    return !ExportProgress(x).done;
+}
+
 zpResult WriteLoop(Wrenfield& x, QT::QTWriter& writer, const Tracks& t, uint64_t chunk, const AudioBuffers& buffers) {
     const ExportSettings& s = x.mSettings;
     zpResult result = kZpResultSuccess;
@@ -183,6 +219,7 @@ zpResult WriteLoop(Wrenfield& x, QT::QTWriter& writer, const Tracks& t, uint64_t
         result = r;
         stop();
     };
+    bool cancelled = false;
     do {
         if (x.mStop.load() == 0 && x.HasAsyncError()) {
             result = x.mFirstError.load();
@@ -198,9 +235,17 @@ zpResult WriteLoop(Wrenfield& x, QT::QTWriter& writer, const Tracks& t, uint64_t
             const Progress p = ExportProgress(x);
             if (p.done) {
                 stop();
-            } else {
+                if (cancelled) result = kExportProgressCancelled;
+            } else if (!cancelled) {  // once cancelled, the movie is finished up to its cut unasked
                 result = x.UpdateExportProgress(p.fraction);
-                if (result == kExportProgressCancelled) stop();
+                if (result == kExportProgressCancelled) {
+                    cancelled = true;
+                    if (CutAtTheCancel(x)) {
+                        result = kZpResultSuccess;
+                    } else {
+                        stop();
+                    }
+                }
             }
         }
         if (running() && s.hasVideo && x.mNextFrameToWrite < x.GetEndFrameIndex() && x.mPendingRepeatCount <= 0)
@@ -265,6 +310,7 @@ zpResult Wrenfield::WriteMovie() {
     // The movie goes into its unfinished file; the export run gives it the output's name.
     if (!MayReplaceOutput(s.outputPath)) return kResultAccessDenied;
     RemoveMovieFile(s.moviePath);  // a stale one, or a link planted in its place
+    RemoveStaleMovieFiles(s.outputPath);
     if (const int32_t r = writer.Open(s.moviePath.c_str(), timescale, diskBuffers); r < 0)
         return r == QT::kErrAccessDenied ? kResultAccessDenied : kResultWriteFailed;
     mDVFrameCounter = 0;

@@ -302,9 +302,8 @@ public:
     // export (no frames may be requested then).
     zpResult SetUpH26xEncoder();
     // Adds the VR boxes the parameters ask for to the finished movie (the unfinished file):
-    // the VR step's failure, else `result` as it came. movieIntact: the movie still plays
-    // (with or without the boxes).
-    zpResult WriteVRMetadata(zpResult result, bool& movieIntact);
+    // the VR step's failure, else `result` as it came.
+    zpResult WriteVRMetadata(zpResult result);
     void ReportVideoUsage();
     void ReportAudioUsage();
     zpResult ReadSequenceMarkers();

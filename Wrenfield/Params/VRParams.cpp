@@ -43,10 +43,8 @@ int32_t Wrenfield::VRSetParamHidden(uint32_t exporterID, bool hidden) {
     return 0;
 }
 
-zpResult Wrenfield::WriteVRMetadata(zpResult result, bool& movieIntact) {
-    VRParamsHelper helper = MakeVRParamsHelper(GetExporterID());
-    const int32_t vr = helper.WriteVRMetadata(mSettings.moviePath);
-    movieIntact = helper.MovieIntact();
+zpResult Wrenfield::WriteVRMetadata(zpResult result) {
+    const int32_t vr = MakeVRParamsHelper(GetExporterID()).WriteVRMetadata(mSettings.moviePath);
     // A result the writer loop passed on (2) stands unless the VR step itself fails.
     return vr != 0 ? vr : result;
 }

@@ -175,14 +175,12 @@ int32_t VRParamsHelper::WriteSphericalVideoMetadata(const std::u16string& movieP
                                                   ReadInt(kVRVFOVParam));
     const std::vector<uint8_t> box = MakeSphericalVideoBox(xml);
     const VRRewrite rewrite = AddVRBoxToMovie(moviePath, VRBox::SphericalVideo, box);
-    mMovieIntact = mMovieIntact && rewrite.movieIntact;
     return RewriteResult("spherical-video", rewrite);
 }
 
 int32_t VRParamsHelper::WriteAmbisonicAudioAtom(const std::u16string& moviePath) {
     const std::array<uint8_t, 36> box = MakeSpatialAudioBox();
     const VRRewrite rewrite = AddVRBoxToMovie(moviePath, VRBox::SpatialAudio, box);
-    mMovieIntact = mMovieIntact && rewrite.movieIntact;
     return RewriteResult("spatial-audio", rewrite);
 }
 

@@ -54,9 +54,6 @@ public:
     int32_t WriteSphericalVideoMetadata(const std::u16string& moviePath);
     // 0 or kVRResultRewriteFailed.
     int32_t WriteAmbisonicAudioAtom(const std::u16string& moviePath);
-    // Whether the movie still plays after the writers ran: false only when a failed rewrite
-    // left part of a movie box at the end of the file.
-    bool MovieIntact() const { return mMovieIntact; }
 
     int32_t SourceProjection() const { return mSourceProjection; }
     int32_t SourceFrameLayout() const { return mSourceFrameLayout; }
@@ -77,7 +74,6 @@ private:
     int32_t mSourceVFOV = 0;
     bool mAmbisonicsAllowed;
     bool mAmbisonicSource;
-    bool mMovieIntact = true;
 };
 
 }  // namespace Wrenfield

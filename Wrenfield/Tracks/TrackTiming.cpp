@@ -20,19 +20,21 @@ int64_t MovieUnitsPerFrame(const ExportSettings& s) {
     return (2 * units.numerator() + units.denominator()) / (2 * units.denominator());
 }
 
-TrackTiming::TrackTiming(int64_t exportStart, int64_t exportEnd, int64_t frameDuration, int64_t unitsPerFrame)
+TrackTiming::TrackTiming(int64_t exportStart, int64_t exportEnd, int64_t frameDuration, int64_t unitsPerFrame,
+                         bool endIncluded)
     : mStart(exportStart),
       mEnd(exportEnd),
       mFrameDuration(frameDuration > 0 ? frameDuration : std::numeric_limits<int64_t>::max()),
-      mUnitsPerFrame(unitsPerFrame) {}
+      mUnitsPerFrame(unitsPerFrame),
+      mEndIncluded(endIncluded) {}
 
 TrackTiming TrackTiming::ForVideo(const ExportSettings& s) {
-    return TrackTiming(s.startTime, s.endTime, s.frameDuration, MovieUnitsPerFrame(s));
+    return TrackTiming(s.startTime, s.endTime, s.frameDuration, MovieUnitsPerFrame(s), !s.cutShort);
 }
 
 TrackTiming TrackTiming::ForAudioOnly(const ExportSettings& s) {
     const int64_t sampleTicks = s.sampleRate > 0 ? qelmediatypes::kTicksPerSecond / s.sampleRate : 0;
-    return TrackTiming(s.startTime, s.endTime, sampleTicks, 1);
+    return TrackTiming(s.startTime, s.endTime, sampleTicks, 1, !s.cutShort);
 }
 
 int64_t TrackTiming::FrameOf(int64_t time) const {

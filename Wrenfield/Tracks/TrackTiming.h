@@ -19,15 +19,17 @@ int64_t MovieUnitsPerFrame(const ExportSettings& settings);
 
 class TrackTiming {
 public:
-    // frameDuration: ticks of one frame (not positive: the whole export is frame 0).
-    TrackTiming(int64_t exportStart, int64_t exportEnd, int64_t frameDuration, int64_t unitsPerFrame);
+    // frameDuration: ticks of one frame (not positive: the whole export is frame 0); endIncluded:
+    // an item at the export end still belongs to it (a cancelled export's ends before it).
+    TrackTiming(int64_t exportStart, int64_t exportEnd, int64_t frameDuration, int64_t unitsPerFrame,
+                bool endIncluded = true);
     // A track beside video: export frames of MovieUnitsPerFrame units.
     static TrackTiming ForVideo(const ExportSettings& settings);
     // A track of an audio-only export: one frame is one audio sample, of one unit.
     static TrackTiming ForAudioOnly(const ExportSettings& settings);
 
-    // Within [export start, export end].
-    bool InRange(int64_t time) const { return time >= mStart && time <= mEnd; }
+    // Within [export start, export end] (the end left out when it is not included).
+    bool InRange(int64_t time) const { return time >= mStart && (time < mEnd || (mEndIncluded && time == mEnd)); }
     // Whole frames from the export start to the frame the time lies in.
     int64_t FrameOf(int64_t time) const;
     int64_t Units(int64_t frames) const { return frames * mUnitsPerFrame; }
@@ -42,6 +44,7 @@ private:
     int64_t mEnd;
     int64_t mFrameDuration;
     int64_t mUnitsPerFrame;
+    bool mEndIncluded;
 };
 
 }  // namespace Wrenfield

@@ -104,9 +104,11 @@ zpResult Wrenfield::AddVideoTrack(QT::QTWriter& writer, uint64_t& track) {
         IsProResFourCC(code) ? ProResPixelAspect(displayWidth, s.width)
                                       : qelmediatypes::PixelAspectRatio{displayWidth, s.width};
 
+    // DNxHR is written as 'AVdh', under the name of the one DNx item of the catalogue.
+    const uint32_t catalogueCode = code == FourCC("AVdh") ? FourCC("AVdn") : code;
     std::u16string name;
     for (const VideoCodecItem& item : mVideoCodecCatalogue)
-        if (item.code == code) name = item.displayName;
+        if (item.code == catalogueCode) name = item.displayName;
 
     const int32_t depth = s.bitDepthCode == 3 || s.bitDepthCode == 5 ? 32 : 24;
     const int32_t fieldType = s.fieldType == 1 || s.fieldType == 2 ? s.fieldType : 0;

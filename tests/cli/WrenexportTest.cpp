@@ -5,6 +5,9 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -21,6 +24,14 @@
 namespace {
 
 const std::string kWrenexport = std::string(WRENFIELD_BIN_DIR) + "/wrenexport";
+
+// The names in a folder, sorted: what an export left there.
+std::vector<std::string> NamesIn(const std::filesystem::path& dir) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
 
 class WrenexportTest : public scrivel_test::MovieTest {
 protected:
@@ -79,15 +90,17 @@ TEST_F(WrenexportTest, AVRSourceGivesAMovieWithSphericalVideoAndAmbisonicAudio) 
     EXPECT_EQ(scrivel_test::StreamValue(askedProbe, 0, "side_data_list.side_data.1.projection"), "equirectangular");
     EXPECT_EQ(scrivel_test::StreamValue(askedProbe, 1, "channel_layout"), "unknown") << "no ambisonic source";
     EXPECT_EQ(frames(asked), frames(plain));
-    // A frame layout the metadata has no name for: one line, a failure, and the movie as written.
+    // A frame layout the metadata has no name for: one line, a failure, and the movie that was
+    // at the output before left as it was, with nothing beside it.
+    const std::vector<uint8_t> before = scrivel_test::ReadFile(asked);
     const auto refused = Run("-o '" + asked + "'" + common +
-                             " --param CRVNVideoVRDoExport=1 --param CRVNVideoVRStereoscopic=5");
-    EXPECT_NE(refused.status, 0);
+                             " --param CRVNVideoVRDoExport=1 --param CRVNVideoVRStereoscopic=3");
+    EXPECT_EQ(WEXITSTATUS(refused.status), 1);
     EXPECT_EQ(refused.out,
               "wrenexport: --param CRVNVideoVRStereoscopic: the VR frame layout is 0 (monoscopic), 1 (over/under) or 2 "
-              "(side by side); the movie is kept without the VR metadata\n");
-    EXPECT_EQ(scrivel_test::ProbeMovie(asked).count("streams.stream.0.side_data_list.side_data.0.side_data_type"), 0u);
-    EXPECT_EQ(frames(asked), frames(plain));
+              "(side by side); nothing was written to '" + asked + "'\n");
+    EXPECT_EQ(scrivel_test::ReadFile(asked), before);
+    EXPECT_EQ(NamesIn(mDir), (std::vector<std::string>{"asked.mov", "plain.mov", "vr.mov"}));
     // The dialog turned VR on for the source and holds the source's fields of view.
     const auto dialog = Run("--list-params --source-vr equirectangular:over-under:240x120");
     EXPECT_NE(dialog.out.find("Horizontal Field of View (CRVNVideoVRHFOV) int = 240\n"), std::string::npos) << dialog.out;
@@ -376,6 +389,7 @@ TEST_F(WrenexportTest, BadArgumentsExitTwoWithOneLineNamingThem) {
         {"--caption 0.5-1.5=A --caption 1-1.9=B", "--caption"},
         {"--caption 0.2-0.3=A --caption 0.35-0.6=B", "--caption"},
         {"--plugin /nonexistent/Wrenfield.kmx", "--plugin"},
+        {"-r 1/3", "--duration: 2 s is shorter than one frame"},
         // What a codec cannot encode is refused before the export, with what it takes.
         {"-s 1x1", "2x2"},
         {"-s 16384x16384", "8192x4320"},
@@ -444,6 +458,74 @@ TEST_F(WrenexportTest, OutputsThatCannotBeWrittenAreRefusedInWords) {
     EXPECT_FALSE(std::filesystem::exists(PathOf("bad\xff.mov")));
 }
 
+// What stands at the output decides where the movie goes: a regular file is replaced, a link
+// writes the file it leads to (created when missing) and stays a link, and anything else is
+// refused in one line and left as it was. Nothing is ever left beside it.
+TEST_F(WrenexportTest, EachKindOfOutputIsWrittenThroughOrRefusedAndKept) {
+    namespace fs = std::filesystem;
+    enum class Kind { New, Existing, Link, DanglingLink, Fifo, Socket, Folder, Device };
+    struct Case {
+        Kind kind;
+        const char* device;  // the output, for a device
+        int status;
+        const char* says;  // in the one line of a refusal
+    };
+    const Case cases[] = {
+        {Kind::New, nullptr, 0, nullptr},
+        {Kind::Existing, nullptr, 0, nullptr},
+        {Kind::Link, nullptr, 0, nullptr},
+        {Kind::DanglingLink, nullptr, 0, nullptr},
+        {Kind::Fifo, nullptr, 2, "is a FIFO, not a regular file"},
+        {Kind::Socket, nullptr, 2, "is a socket, not a regular file"},
+        {Kind::Folder, nullptr, 2, "is a folder"},
+        {Kind::Device, "/dev/null", 2, "is a character device, not a regular file"},
+        {Kind::Device, "/dev/full", 2, "is a character device, not a regular file"},
+    };
+    const std::vector<uint8_t> old = {'o', 'l', 'd'};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "kind " << int(c.kind) << (c.device ? c.device : ""));
+        const fs::path dir = mDir / ("kind" + std::to_string(int(c.kind)) + (c.device ? fs::path(c.device).filename().string() : ""));
+        fs::create_directories(dir);
+        const fs::path output = c.device ? fs::path(c.device) : dir / "out.mov", target = dir / "target.mov";
+        int socketFd = -1;
+        switch (c.kind) {
+        case Kind::Existing: std::ofstream(output) << "old"; break;
+        case Kind::Link: std::ofstream(target) << "old"; [[fallthrough]];
+        case Kind::DanglingLink: fs::create_symlink("target.mov", output); break;
+        case Kind::Fifo: ASSERT_EQ(mkfifo(output.c_str(), 0644), 0); break;
+        case Kind::Socket: {
+            socketFd = socket(AF_UNIX, SOCK_STREAM, 0);
+            sockaddr_un address{};
+            address.sun_family = AF_UNIX;
+            std::snprintf(address.sun_path, sizeof address.sun_path, "%s", output.c_str());
+            ASSERT_EQ(bind(socketFd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+            break;
+        }
+        case Kind::Folder: fs::create_directory(output); break;
+        default: break;
+        }
+        const fs::file_type kindBefore = fs::symlink_status(output).type();
+        const auto r = Run("-o '" + output.string() + "' -s 64x64 -d 0.2");
+        if (socketFd >= 0) close(socketFd);
+        EXPECT_EQ(WEXITSTATUS(r.status), c.status) << r.out;
+        EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1) << r.out;
+        for (const std::string& name : NamesIn(output.parent_path()))
+            EXPECT_EQ(name.find(".unfinished"), std::string::npos) << name;
+        if (c.status != 0) {
+            EXPECT_NE(r.out.find(c.says), std::string::npos) << r.out;
+            EXPECT_EQ(fs::symlink_status(output).type(), kindBefore);
+            continue;
+        }
+        const bool link = c.kind == Kind::Link || c.kind == Kind::DanglingLink;
+        EXPECT_EQ(fs::is_symlink(output), link);
+        const std::vector<std::string> expected =
+            link ? std::vector<std::string>{"out.mov", "target.mov"} : std::vector<std::string>{"out.mov"};
+        EXPECT_EQ(NamesIn(dir), expected);
+        EXPECT_EQ(scrivel_test::StreamValue(scrivel_test::ProbeMovie((link ? target : output).string()), 0, "nb_frames"),
+                  "5");
+    }
+}
+
 TEST_F(WrenexportTest, AnExportThatFailsSaysWhatFailedInWords) {
     // The plug-in refuses an audio rate no audio has, whatever the host stores.
     const auto r = Run("-o '" + PathOf("loud.mov") + "' -s 64x64 -d 0.2 --audio --param CRVNAudioRatePerSecond=1000000000");
@@ -453,10 +535,50 @@ TEST_F(WrenexportTest, AnExportThatFailsSaysWhatFailedInWords) {
     EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1) << r.out;
 }
 
+// The result line says what the movie holds: 24p DV is written as 29.97 fps DV with pulldown.
 TEST_F(WrenexportTest, WithoutATerminalOnlyTheResultLineIsPrinted) {
     const std::string path = PathOf("piped.mov");
-    const auto r = scrivel_test::RunCommand(kWrenexport + " -o '" + path + "' -s 64x64 -d 1 2>&1 | cat");
-    EXPECT_EQ(r.out, path + ": 25 frames, 64x64, apch\n");
+    struct Case {
+        const char* arguments;
+        const char* line;
+        const char* frames;  // as ffprobe counts them
+    };
+    const Case cases[] = {
+        {"-s 64x64 -d 1", "25 frames, 64x64, apch", "25"},
+        {"-c pr24 -s 720x480 -r 23.976 -d 1",
+         "30 frames at 29.97 fps (2:3 pulldown of 24 frames at 23.976 fps), 720x480, dvc ", "30"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        const auto r = scrivel_test::RunCommand(kWrenexport + " -o '" + path + "' " + c.arguments + " 2>&1 | cat");
+        EXPECT_EQ(r.out, path + ": " + c.line + "\n");
+        EXPECT_EQ(scrivel_test::StreamValue(scrivel_test::ProbeMovie(path), 0, "nb_frames"), c.frames);
+    }
+}
+
+// A reader that closed the pipe the command's lines go to (`wrenexport ... | head -1`) costs
+// no movie: the export finishes as it would, and nothing unfinished is left.
+TEST_F(WrenexportTest, AClosedPipeForItsLinesCostsNoMovie) {
+    const std::string path = PathOf("piped.mov");
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    close(fds[0]);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        signal(SIGPIPE, SIG_DFL);
+        dup2(fds[1], 1);
+        dup2(fds[1], 2);
+        execl(kWrenexport.c_str(), "wrenexport", "-o", path.c_str(), "-s", "64x64", "-d", "0.2", "--host-stats",
+              static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(fds[1]);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(NamesIn(mDir), std::vector<std::string>{"piped.mov"});
+    EXPECT_EQ(scrivel_test::StreamValue(scrivel_test::ProbeMovie(path), 0, "nb_frames"), "5");
 }
 
 // After the host's timings, the usage reports in the order the host received them.
@@ -595,9 +717,14 @@ TEST_F(WrenexportTest, SignalsCancelTheExportAndKeepTheMovieSoFar) {
         const std::vector<uint8_t> bytes = scrivel_test::ReadFile(said);
         const std::string text(bytes.begin(), bytes.end());
         if (c.signals == 2) {
-            // Stopped at once, the movie never reached the output; only when the cancel of the
-            // first signal had already finished it is it there, and then it is whole.
-            if (sawUnfinished && std::filesystem::exists(path)) scrivel_test::ProbeMovie(path);
+            // Stopped at once, the movie never reached the output, and one line says so; only
+            // when the cancel of the first signal had already finished it is it there, and
+            // then it is whole.
+            if (std::filesystem::exists(path)) {
+                scrivel_test::ProbeMovie(path);
+            } else {
+                EXPECT_EQ(text, "wrenexport: stopped at once by a second signal; nothing was kept\n");
+            }
             continue;
         }
         EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
@@ -609,6 +736,47 @@ TEST_F(WrenexportTest, SignalsCancelTheExportAndKeepTheMovieSoFar) {
         EXPECT_EQ(scrivel_test::StreamValue(probe, 0, "nb_frames"), std::to_string(frames));
         EXPECT_EQ(scrivel_test::DecodeErrors(path), "");
     }
+}
+
+// A cancelled movie is as long as its video: the audio runs to the end of the last frame, the
+// caption that was showing ends there, and what starts later (a caption, a chapter) is left out.
+TEST_F(WrenexportTest, ACancelledMovieEndsWithItsLastFrameInEveryTrack) {
+    const std::string path = PathOf("cut.mov"), said = PathOf("said.txt");
+    ChildExport child({"-c", "v210", "-s", "320x240", "-d", "60", "--audio", "--marker", "0.5=A", "--marker", "50=B",
+                       "--caption", "1-55=LONG", "--caption", "56-57=LATE", "-o", path},
+                      said);
+    ASSERT_GT(child.Pid(), 0);
+    const std::string unfinished = path + "." + std::to_string(child.Pid()) + ".unfinished";
+    // Cancelled once more than two seconds of video (about 10 MB) are written.
+    std::error_code ignored;
+    for (const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+         child.Running() && std::chrono::steady_clock::now() < until &&
+         !(std::filesystem::file_size(unfinished, ignored) > (12u << 20) && !ignored);)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_TRUE(child.Running()) << "the export ended before it was signalled";
+    kill(child.Pid(), SIGINT);
+    ASSERT_EQ(child.Wait(std::chrono::seconds(60)), 130);
+
+    const scrivel_test::Probe p = scrivel_test::ProbeMovie(path);
+    const double video = std::stoi(scrivel_test::StreamValue(p, 0, "nb_frames")) / 25.0;
+    ASSERT_GT(video, 2.0);
+    ASSERT_LT(video, 50.0);
+    EXPECT_NEAR(std::stod(p.at("format.duration")), video, 0.001);
+    int streams = 0;
+    for (; p.count("streams.stream." + std::to_string(streams) + ".codec_type"); ++streams) {
+        const std::string type = scrivel_test::StreamValue(p, streams, "codec_type");
+        SCOPED_TRACE(type);
+        const double end = std::stod(scrivel_test::StreamValue(p, streams, "start_time")) +
+                           std::stod(scrivel_test::StreamValue(p, streams, "duration"));
+        EXPECT_NEAR(end, video, 0.001);
+    }
+    EXPECT_EQ(streams, 5) << "video, audio, captions, timecode and chapters";
+    EXPECT_EQ(p.at("chapters.chapter.0.tags.title"), "A");
+    EXPECT_EQ(p.count("chapters.chapter.1.tags.title"), 0u);
+    const std::string subtitles = scrivel_test::CaptionsAsSubRip(path);
+    EXPECT_NE(subtitles.find("LONG"), std::string::npos) << subtitles;
+    EXPECT_EQ(subtitles.find("LATE"), std::string::npos) << subtitles;
+    EXPECT_EQ(scrivel_test::DecodeErrors(path), "");
 }
 
 }  // namespace

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -118,10 +120,10 @@ TEST_F(OutputFileTest, AFinishedMovieReplacesTheOutputAndLeavesNoUnfinishedFile)
     EXPECT_EQ(scrivel_test::StreamValue(probe, 0, "nb_frames"), "10");
 }
 
-// The VR metadata is added to a finished movie: when that fails (or the frame layout is none
-// the metadata knows), the failure is the export's, and the movie, which plays as written,
-// still replaces the output.
-TEST_F(OutputFileTest, AMovieTheVRMetadataCouldNotBeAddedToIsKeptAndTheFailureReported) {
+// The VR metadata is added to the finished movie before it takes the output's name: when that
+// fails (or the frame layout is none the metadata knows), the failure is the export's and the
+// output is left as it was.
+TEST_F(OutputFileTest, AMovieTheVRMetadataCouldNotBeAddedToNeverReplacesTheOutput) {
     host.Params().SetInt("CRVNVideoVRDoExport", 1);
     host.Params().SetInt("CRVNVideoVRHFOV", 360);
     host.Params().SetInt("CRVNVideoVRVFOV", 180);
@@ -131,13 +133,12 @@ TEST_F(OutputFileTest, AMovieTheVRMetadataCouldNotBeAddedToIsKeptAndTheFailureRe
         bool openFails;
         uint64_t writeBudget;  // the bytes the rewrite may write
         zpResult result;
-        const char* stereo;  // what ffprobe reads of the frame layout
     };
     const Case cases[] = {
-        {"the rewrite", 1, false, UINT64_MAX, 0, "top and bottom"},
-        {"the movie file cannot be opened again", 1, true, UINT64_MAX, 14, "<none>"},
-        {"the disk fills while the movie box is appended", 1, false, 100, 14, "<none>"},
-        {"an unknown frame layout", 3, false, UINT64_MAX, 3, "<none>"},
+        {"the rewrite", 1, false, UINT64_MAX, 0},
+        {"the movie file cannot be opened again", 1, true, UINT64_MAX, 14},
+        {"the disk fills while the movie box is appended", 1, false, 100, 14},
+        {"an unknown frame layout", 3, false, UINT64_MAX, 3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -148,10 +149,14 @@ TEST_F(OutputFileTest, AMovieTheVRMetadataCouldNotBeAddedToIsKeptAndTheFailureRe
         if (c.writeBudget != UINT64_MAX) BRX::testing::FailWritesAfter(c.writeBudget);
         EXPECT_EQ(Export(), c.result);
         BRX::testing::ClearFaults();
-        EXPECT_EQ(Names(mDir), std::vector<std::string>{"movie.mov"});
+        EXPECT_EQ(Names(mDir), std::vector<std::string>{"movie.mov"}) << "no unfinished file is left";
+        if (c.result != 0) {
+            EXPECT_EQ(ReadFile(output), kOldContent);
+            continue;
+        }
         const scrivel_test::Probe probe = scrivel_test::ProbeMovie(output);
         EXPECT_EQ(scrivel_test::StreamValue(probe, 0, "nb_frames"), "10");
-        EXPECT_EQ(scrivel_test::StreamValue(probe, 0, "side_data_list.side_data.0.type"), c.stereo);
+        EXPECT_EQ(scrivel_test::StreamValue(probe, 0, "side_data_list.side_data.0.type"), "top and bottom");
         EXPECT_EQ(scrivel_test::DecodeErrors(output), "");
     }
 }
@@ -174,6 +179,40 @@ TEST_F(OutputFileTest, AFolderAtTheOutputPathIsRefusedAndKept) {
     EXPECT_EQ(Export(), 10);
     EXPECT_EQ(ReadFile(fs::path(output) / "inside"), kOldContent);
     EXPECT_EQ(Names(mDir), std::vector<std::string>{"movie.mov"});
+}
+
+// Whatever host names it, an output that is not a regular file, or a link to one, is never
+// replaced: the export is refused before anything is written.
+TEST_F(OutputFileTest, AnOutputThatIsNoRegularFileIsRefusedAndKept) {
+    ASSERT_EQ(mkfifo(PathOf("fifo").c_str(), 0644), 0);
+    fs::create_symlink("fifo", PathOf("to-fifo"));
+    fs::create_symlink("loop", PathOf("loop"));
+    for (const std::string name : {"fifo", "to-fifo", "loop"}) {
+        SCOPED_TRACE(name);
+        SetOutput(PathOf(name));
+        EXPECT_EQ(Export(), 10);
+        EXPECT_EQ(Names(mDir), (std::vector<std::string>{"fifo", "loop", "to-fifo"}));
+    }
+    SetOutput("/dev/null");
+    EXPECT_EQ(Export(), 10);
+    EXPECT_TRUE(fs::is_character_file("/dev/null"));
+}
+
+// The unfinished file of an export whose process is gone is removed by the next export to the
+// same output; one of a process that still runs, and other names, are left alone.
+TEST_F(OutputFileTest, AnUnfinishedFileOfAProcessThatIsGoneIsRemoved) {
+    const pid_t gone = fork();
+    if (gone == 0) _exit(0);
+    ASSERT_GT(gone, 0);
+    waitpid(gone, nullptr, 0);
+    const std::string stale = output + "." + std::to_string(gone) + ".unfinished";
+    const std::string live = output + "." + std::to_string(getppid()) + ".unfinished";
+    const std::string other = PathOf("other.mov." + std::to_string(gone) + ".unfinished");
+    for (const std::string& path : {stale, live, other}) WriteFile(path, kOldContent);
+    ASSERT_EQ(Export(), 0);
+    EXPECT_FALSE(fs::exists(stale));
+    EXPECT_EQ(ReadFile(live), kOldContent);
+    EXPECT_EQ(ReadFile(other), kOldContent);
 }
 
 // A real full file system, where the test may make one (root, and mounts allowed).

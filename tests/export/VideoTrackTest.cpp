@@ -159,6 +159,16 @@ TEST_F(VideoTrackTest, DNxHDCarriesItsExtensions) {
     EXPECT_EQ(d.adhr->back(), 1) << "not an RGB flavour";
 }
 
+// A DNxHR export runs as 'AVdh', which the catalogue lists under its one DNx item.
+TEST_F(VideoTrackTest, DNxHDAndDNxHRTracksCarryTheDNxName) {
+    const char codes[][5] = {"AVdn", "AVdh"};
+    for (const auto& code : codes) {
+        SCOPED_TRACE(code);
+        Set(code, 1920, 1080, 1, 1);
+        EXPECT_EQ(Write().name, "DNxHR/DNxHD");
+    }
+}
+
 TEST_F(VideoTrackTest, ACodecMissingFromTheCatalogueHasNoName) {
     object->mVideoCodecCatalogue.clear();
     Set("apcn", 1920, 1080, 1, 1);

@@ -432,6 +432,53 @@ TEST_F(WriteMovieTest, CancelsAndFrameErrorsDecideTheResultAndTheClosing) {
     }
 }
 
+// A cancel ends every track at one frame boundary: the video frame the audio already reaches
+// into is still written, the audio runs to the end of the last frame, and a chapter after the
+// cut is left out. Without video the movie ends with the audio written.
+TEST_F(WriteMovieTest, ACancelEndsEveryTrackAtOneFrameBoundary) {
+    constexpr int64_t kSecond = 25 * kFrame25;
+    struct Case {
+        const char* what;
+        bool video;
+        size_t cancelAt;  // the progress report answered with a cancel
+        int frames;       // video frames written (one a pass)
+        int64_t samples;  // audio sample frames written
+    };
+    const Case cases[] = {
+        {"the audio waits for the video", true, 1, 2, 2 * 1920},
+        {"the audio reaches a frame ahead", true, 23, 25, 48000},
+        {"audio only", false, 1, 0, 2 * 48000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        hostsim::Host caseHost;
+        caseHost.Export().outputPath = host.Export().outputPath;
+        Fresh(false);
+        x->mSettings.endTime = 4 * kSecond;
+        x->mSettings.width = x->mSettings.height = 16;
+        if (c.video) {
+            x->mEndFrame = 100;
+            AddAudio(48000, 4 * 48000);
+            NextFrameQueued();
+        } else {
+            AudioOnly(48000, 4 * 48000);
+        }
+        x->mSettings.sampleTypeCode = 3;  // 16-bit
+        x->mMarkers = {{0, u"A"}, {3 * kSecond, u"B"}};
+        caseHost.Export().progressAnswers = {{c.cancelAt, 1}};
+        ASSERT_EQ(x->WriteMovie(), 0);
+        const scrivel_test::Probe p = scrivel_test::ProbeMovie(PathOf("out.mov"), false);
+        const int audio = c.video ? 1 : 0;
+        if (c.video) {
+            EXPECT_EQ(scrivel_test::StreamValue(p, 0, "nb_frames"), std::to_string(c.frames));
+        }
+        EXPECT_EQ(scrivel_test::StreamValue(p, audio, "duration_ts"), std::to_string(c.samples));
+        EXPECT_EQ(p.at("chapters.chapter.0.tags.title"), "A");
+        EXPECT_EQ(p.count("chapters.chapter.1.tags.title"), 0u);
+        EXPECT_NEAR(std::stod(p.at("format.duration")), double(c.samples) / 48000, 1e-6);
+    }
+}
+
 TEST_F(WriteMovieTest, ProgressIsTheMeanOfTheVideoAndAudioFractions) {
     struct Case {
         const char* what;

@@ -80,6 +80,8 @@ TEST_F(ChapterTrackTest, ChaptersStartAtTheirMarkersAndLastUntilTheNextChapter) 
         {"markers without a name neither write nor end a chapter", [] {},
          {{kSecond, "A"}, {3 * kSecond, std::nullopt}, {4 * kSecond, ""}, {5 * kSecond, "B"}}, {100, 125}, 25},
         {"a chapter at the export end lasts 1", [] {}, {{0, "A"}, {10 * kSecond, "B"}}, {250, 1}, 0},
+        {"a cancelled export's end, its cut, takes no chapter", [&] { x->mSettings.cutShort = true; },
+         {{0, "A"}, {10 * kSecond, "B"}}, {250}, 0},
         {"a named marker after the end: the last chapter runs to the end", [] {},
          {{4 * kSecond, "A"}, {12 * kSecond, "B"}}, {150}, 100},
         {"markers before the export start are skipped", [&] { Range(2 * kSecond, 10 * kSecond); },

@@ -536,9 +536,7 @@ TEST_F(VRMetadataStep, TheExportKeepsTheWritersResultUnlessTheVRStepFails) {
         WriteFile(path, original);
         Set("CRVNVideoVRDoExport", c.doExport);
         if (c.openFails) BRX::testing::FailNextOpen(-43);
-        bool intact = false;
-        EXPECT_EQ(object->WriteVRMetadata(c.writer, intact), c.expected);
-        EXPECT_TRUE(intact);
+        EXPECT_EQ(object->WriteVRMetadata(c.writer), c.expected);
         BRX::testing::ClearFaults();
         EXPECT_EQ(BoxesIn(path).first, c.doExport == 1 && !c.openFails);
     }
