@@ -1,5 +1,6 @@
 // The host's smart rendering: the sequence's source clips as video segments, registered with
 // an export whose format they already have, and their stored frames delivered on request.
+#include "CodecFormats.h"
 #include "ExportHost.h"
 #include "Host.h"
 #include "sdk/ClipRenderSuite.h"
@@ -8,6 +9,7 @@
 #include "qelmediatypes/TickTime.h"
 
 #include <algorithm>
+#include <array>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
@@ -122,6 +124,11 @@ zpResult ExportHost::RegisterSegments(int32_t slot, zpAddSmartRenderSegmentProc 
         if (pixelFormat == CompressedFormatOf(0x726C6520u /* 'rle ' */)) {
             const int32_t bitDepth = params.Value<int32_t>("CRVNVideoBitDepth");
             target.depth = bitDepth == 3 || bitDepth == 5 ? 32 : 24;
+        }
+        // DV frames carry their display aspect: they pass through only at the export's.
+        if (FindDVCodecFormat(uint32_t(params.Value<int32_t>("CRVNVideoCodec")))) {
+            const auto aspect = params.Value<std::array<int32_t, 2>>("CRVNVideoAspect");
+            target.dvAspect = DVDisplayAspect(aspect[0], aspect[1]);
         }
         for (const SourceClip& clip : mSourceClips) {
             const SegmentFormat& f = clip.movie->Format();

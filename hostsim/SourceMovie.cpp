@@ -62,10 +62,15 @@ uint32_t CompressedFormatOf(uint32_t code) {
     return format;
 }
 
+int32_t DVDisplayAspect(int64_t numerator, int64_t denominator) {
+    return denominator > 0 && numerator * 100 >= denominator * 115 ? 2 : 1;
+}
+
 bool SegmentQualifies(const SegmentFormat& source, const SegmentFormat& target) {
     return source.pixelFormat == target.pixelFormat && source.width == target.width &&
            source.height == target.height && source.frameDuration == target.frameDuration &&
-           source.fieldType == target.fieldType && source.depth == target.depth;
+           source.fieldType == target.fieldType && source.depth == target.depth &&
+           source.dvAspect == target.dvAspect;
 }
 
 std::shared_ptr<const SourceMovie> SourceMovie::Open(const std::string& path, std::string& error) {
@@ -112,6 +117,10 @@ std::shared_ptr<const SourceMovie> SourceMovie::Open(const std::string& path, st
     f.frameDuration = av_rescale(qelmediatypes::kTicksPerSecond, rate.den, rate.num);
     f.fieldType = FieldTypeOf(p->field_order);
     if (movie->mCodec == 0x726C6520u /* 'rle ' */) f.depth = p->bits_per_coded_sample == 32 ? 32 : 24;
+    if (p->codec_id == AV_CODEC_ID_DVVIDEO) {
+        const AVRational aspect = av_guess_sample_aspect_ratio(format.get(), format->streams[stream], nullptr);
+        f.dvAspect = DVDisplayAspect(aspect.num, aspect.den);
+    }
 
     const std::unique_ptr<AVPacket, PacketFree> packet(av_packet_alloc());
     bool everyFrameKey = true;

@@ -25,9 +25,13 @@ struct SegmentFormat {
     int64_t frameDuration = 0;  // ticks
     int32_t fieldType = 0;
     int32_t depth = 0;
+    int32_t dvAspect = 0;  // DV frames: the display aspect their packs carry (DVDisplayAspect); else 0
 };
+// The display aspect DV frames of a pixel aspect ratio carry: 2 for 16:9 (a ratio of at least
+// 1.15), else 1 (4:3; an unknown ratio too).
+int32_t DVDisplayAspect(int64_t numerator, int64_t denominator);
 // Whether frames of `source` can be delivered as they are stored to an export that asks for
-// `target`: the same format, size, duration, field order and depth.
+// `target`: the same format, size, duration, field order, depth and DV display aspect.
 bool SegmentQualifies(const SegmentFormat& source, const SegmentFormat& target);
 
 class SourceMovie {

@@ -3,6 +3,7 @@
 // and the instance's end. The host renders a moving test pattern.
 #include "CodecFormats.h"
 #include "DialogPrint.h"
+#include "MatchSourceReport.h"
 #include "Host.h"
 #include "OutputPath.h"
 #include "PluginModule.h"
@@ -947,6 +948,8 @@ void CheckDNxFormat(const hostsim::ParamStore& params, const Settings& s) {
         return std::pair{chosen, names};
     };
     const auto resolution = params.Find("CRVNVideoResolution");
+    if (const std::string why = hostsim::DNxMatchSourceProblem(params); !why.empty())
+        throw UsageError{"--param CRVNVideoResolution: " + why};
     const std::string compression =
         "'" + (resolution ? listed("CRVNVideoResolution", resolution->record.value, 4).first : std::string()) + "'";
     const int64_t width = params.Value<int32_t>("CRVNVideoWidth"), height = params.Value<int32_t>("CRVNVideoHeight");
@@ -1147,6 +1150,10 @@ int Run(const Options& o) {
         params.SetArbData("CRVNVideoMatchSource", {0x80, 0, 0, 0});
     }
     dialog.PostProcess(o.matchSource);
+    // What matching did, said once the settings are taken (a refusal says it instead).
+    const std::string matched =
+        o.matchSource ? hostsim::MatchSourceOutcome(params, host.Export().sourceCallbackAnswer, o.source.value_or(""))
+                      : std::string();
     // The parameters the plug-in published for the export dialog.
     const std::vector<std::string> published = params.Order();
 
@@ -1169,6 +1176,7 @@ int Run(const Options& o) {
         CheckDNxFormat(params, s);
         CheckH264Format(params, s);
     }
+    if (!matched.empty()) std::fprintf(stderr, "wrenexport: --match-source: %s\n", matched.c_str());
     if (o.listParams) hostsim::PrintDialog(params, stdout);
     if (o.summary) PrintSummary(*plugin, host);
     if (o.listParams || o.summary) return 0;

@@ -148,7 +148,7 @@ std::optional<CineFormChunk> FindCineFormMetadataChunk(const uint8_t* sample, si
         if (sample[offset] != 0xBF || sample[offset + 1] != 0xFE) continue;
         const size_t chunkSize = ((size_t(sample[offset + 2]) << 8 | sample[offset + 3]) * 4) & 0xFFFF;
         if (chunkSize < 4 || chunkSize > size - offset) return std::nullopt;
-        return CineFormChunk{offset, std::min(kCFHD_MetadataChunkSearchBytes, offset + chunkSize)};
+        return CineFormChunk{offset, std::min(kCFHD_MetadataChunkSearchBytes, offset + chunkSize), offset + chunkSize};
     }
     return std::nullopt;
 }
@@ -166,11 +166,12 @@ bool PatchCineFormMetadataChunk(uint8_t* sample, size_t size, const CineFormSamp
     const bool dropFrame = CineFormTimebaseHasDropFrame(values.timebase);
     uint32_t rewritten = 0;  // one bit per tag of the four that count
     size_t pos = chunk->offset + 4;
-    while (pos + 8 <= chunk->limit && std::popcount(rewritten) < 4) {
+    // The limit bounds where a tuple starts; its header and value must lie inside the chunk.
+    while (pos < chunk->limit && pos + 8 <= chunk->end && std::popcount(rewritten) < 4) {
         const uint32_t tag = LoadU32(sample + pos);
         const size_t valueSize = LoadU32(sample + pos + 4) & 0xFFFFFF;
         const size_t at = pos + 8;
-        if (valueSize > chunk->limit - at) return false;  // runs past the chunk
+        if (valueSize > chunk->end - at) return false;  // runs past the chunk
         Write w{at, nullptr, 0};
         uint32_t bit = 0;
         if (tag == kTagTimebase) w = {at, &values.timebase, 1}, bit = 1;

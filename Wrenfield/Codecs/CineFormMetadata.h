@@ -44,20 +44,22 @@ uint8_t CineFormTimebase(int64_t frameDuration);
 // Whether the drop-frame flag is written at a timebase (30 and 60 only).
 constexpr bool CineFormTimebaseHasDropFrame(uint8_t timebase) { return timebase == 30 || timebase == 60; }
 
-// The metadata chunk of a sample: the offset of its first byte and the end of its tuples
-// (the offset plus the chunk's size). Only a chunk that opens on a 4-byte boundary within the
-// first 1024 bytes and lies wholly inside the sample is found.
+// The metadata chunk of a sample: the offset of its first byte, the bound below which its
+// tuples start (its end, or byte 1024 when the chunk runs past it) and its end (the offset
+// plus the chunk's size). Only a chunk that opens on a 4-byte boundary within the first 1024
+// bytes and lies wholly inside the sample is found.
 struct CineFormChunk {
     size_t offset = 0;
     size_t limit = 0;
+    size_t end = 0;
 };
 std::optional<CineFormChunk> FindCineFormMetadataChunk(const uint8_t* sample, size_t size);
 
 // Rewrites the values of the sample's chunk in place: TIMB, TIMC, GUID and UFRM, and TIMD
-// when the timebase is 30 or 60. Every read and write stays inside the sample, the chunk and
-// each tuple's declared size; a tuple that runs past the chunk or is too small for its value
-// leaves the whole sample as it was. A tag found twice gets the value twice. True when the
-// sample was rewritten.
+// when the timebase is 30 or 60, of the tuples that start below the chunk's limit. Every read
+// and write stays inside the sample, the chunk and each tuple's declared size; a tuple that
+// runs past the chunk's end or is too small for its value leaves the whole sample as it was.
+// A tag found twice gets the value twice. True when the sample was rewritten.
 bool PatchCineFormMetadataChunk(uint8_t* sample, size_t size, const CineFormSampleValues& values);
 
 // Widens 16-bit samples of the host's 15-bit range to the full range in place, for a frame of

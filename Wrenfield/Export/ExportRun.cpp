@@ -34,6 +34,39 @@ void TraceMissingCodec(qelcore::debug::TraceSwitch& traceSwitch, const char* wha
 
 }  // namespace
 
+// The renderers and the request-limit marker of one run, given back on every way out of it:
+// the renderers first (the video renderer once no frame callback is running), then the marker.
+class Wrenfield::RunHold {
+public:
+    explicit RunHold(Wrenfield& exporter) : mExporter(exporter) {}
+    ~RunHold() {
+        ReleaseRenderers();
+        RemoveMarker();
+    }
+    RunHold(const RunHold&) = delete;
+    RunHold& operator=(const RunHold&) = delete;
+
+    void SetMarker(int32_t requestLimit) {
+        qelcore::utility::StringValue limitText;
+        MakeIntStringValue(limitText, requestLimit);
+        qelcore::debug::vimble::TrailMarker(kMaxRequestsMarkerKey, limitText);
+        mMarkerSet = true;
+    }
+    void ReleaseRenderers() {
+        mExporter.ReleaseVideoRenderer();
+        mExporter.ReleaseAudioRenderer();
+    }
+    void RemoveMarker() {
+        if (!mMarkerSet) return;
+        qelcore::debug::vimble::RemoveTrailMarker(kMaxRequestsMarkerKey);
+        mMarkerSet = false;
+    }
+
+private:
+    Wrenfield& mExporter;
+    bool mMarkerSet = false;
+};
+
 bool Wrenfield::HasAsyncError() const { return mFirstError.load(std::memory_order_acquire) != 0; }
 
 zpResult Wrenfield::Export() {
@@ -82,6 +115,7 @@ zpResult Wrenfield::Export() {
     if ((s.hasVideo && s.frameDuration <= 0) || s.startTime > s.endTime) return kZpResultError;
     if (s.hasAudio && (s.sampleRate < kLowestAudioRate || s.sampleRate > kHighestAudioRate)) return kZpResultError;
 
+    RunHold hold(*this);
     if (s.hasVideo) {
         const uint64_t fd = uint64_t(s.frameDuration);
         mFirstFrame = int32_t(uint64_t(s.startTime) / fd);
@@ -94,9 +128,7 @@ zpResult Wrenfield::Export() {
         mRequestLimit = ExporterCalcMaxRequests(uint32_t(s.width), uint32_t(s.height), depth,
                                                 Pallant::EnableMoreQueuedRendersForQuickTime());
         if (KMX::GetApplicationType() == 1) mRequestLimit = 1;
-        qelcore::utility::StringValue limitText;
-        MakeIntStringValue(limitText, mRequestLimit);
-        qelcore::debug::vimble::TrailMarker(kMaxRequestsMarkerKey, limitText);
+        hold.SetMarker(mRequestLimit);
 
         mRequestedPixelFormats.clear();
         if (s.videoCodec == FourCC("avc1")) {
@@ -124,11 +156,7 @@ zpResult Wrenfield::Export() {
         mAudioStart = mAudioPosition = qelmediatypes::TickTime::ToFrame64(start, sampleDuration);
         mAudioEnd = qelmediatypes::TickTime::ToFrame64(end, sampleDuration);
 
-        if (const zpResult r = StartAudioRenderer(); r != kZpResultSuccess) {
-            ReleaseVideoRenderer();
-            qelcore::debug::vimble::RemoveTrailMarker(kMaxRequestsMarkerKey);
-            return r;
-        }
+        if (const zpResult r = StartAudioRenderer(); r != kZpResultSuccess) return r;
     }
 
     zpResult result = WriteMovie();
@@ -141,14 +169,10 @@ zpResult Wrenfield::Export() {
         RemoveMovieFile(s.moviePath);
     }
 
-    ReleaseVideoRenderer();
-    if (mAudioRendererID != 0) {
-        if (mSequenceAudioSuite) mSequenceAudioSuite->ReleaseAudioRenderer(id, uint32_t(mAudioRendererID));
-        mAudioRendererID = 0;
-    }
+    hold.ReleaseRenderers();
     if (s.hasVideo) {
         ReportVideoUsage();
-        qelcore::debug::vimble::RemoveTrailMarker(kMaxRequestsMarkerKey);
+        hold.RemoveMarker();
     }
     if (s.hasAudio) ReportAudioUsage();
     return result;
@@ -176,6 +200,12 @@ zpResult Wrenfield::StartAudioRenderer() {
         float(GetAudioSampleRateForExport()), 3, &renderer);
     if (r == kZpResultSuccess) mAudioRendererID = int32_t(renderer);
     return r;
+}
+
+void Wrenfield::ReleaseAudioRenderer() {
+    if (mAudioRendererID == 0) return;
+    if (mSequenceAudioSuite) mSequenceAudioSuite->ReleaseAudioRenderer(GetExporterID(), uint32_t(mAudioRendererID));
+    mAudioRendererID = 0;
 }
 
 void Wrenfield::ReleaseVideoRenderer() {

@@ -236,8 +236,15 @@ zpResult Wrenfield::WriteQueuedVideoFrames(QT::QTWriter& writer, uint64_t videoT
             }
         }
 
-        // Bytes too few for one DIF sequence hold no header pack to set.
+        // Bytes too few for one DIF sequence hold no header pack to set. The packs are set in a
+        // copy: the delivered bytes are the host's, which may serve them again.
         if (IsDVOutputCode(s.videoCodec) && size >= CDVFrame::kSequenceBytes) {
+            try {
+                mDVSample.assign(bytes, bytes + size);
+            } catch (const std::bad_alloc&) {
+                return kResultNotMade;
+            }
+            bytes = mDVSample.data();
             const double ratio = s.pixelAspectDenominator != 0
                                      ? double(s.pixelAspectNumerator) / double(s.pixelAspectDenominator)
                                      : 1.0;

@@ -383,6 +383,9 @@ public:
     uint64_t mLastFrameCopyCapacity = 0;
     // 24-bit rows of an uncompressed RGB sample at 8 bits, reused from frame to frame.
     std::vector<uint8_t> mPackedRGB;
+    // A DV sample with the export's display aspect: a copy, since the delivered bytes are the
+    // host's. Reused from frame to frame.
+    std::vector<uint8_t> mDVSample;
     qelcore::utility::Guid mExportGuid;
     // The ProRes run limit: with the flag set, the video track's run of samples is ended after
     // mProResFlushInterval samples written without an audio chunk between them.
@@ -402,6 +405,9 @@ private:
     zpResult StartVideoRenderer();
     zpResult StartAudioRenderer();
     void ReleaseVideoRenderer();
+    void ReleaseAudioRenderer();
+    // What one export run holds of the host: its renderers and its request-limit marker.
+    class RunHold;
 
     // The legacy suite, acquired once per export.
     bool mLegacySuiteAsked = false;

@@ -110,7 +110,7 @@ TEST(CineFormEncoder, EachInputFormatDecodesToThePictureWithTheMetadataInFront) 
             Wrenfield::FindCineFormMetadataChunk(with.sample.data(), with.sample.size());
         ASSERT_TRUE(chunk);
         EXPECT_FALSE(Wrenfield::FindCineFormMetadataChunk(without.sample.data(), without.sample.size()));
-        EXPECT_LE(chunk->limit + 4, kCFHD_MetadataChunkSearchBytes);
+        EXPECT_LE(chunk->end + 4, kCFHD_MetadataChunkSearchBytes);
         const auto tuples = cineform_test::ChunkTuples(with.sample);
         ASSERT_EQ(tuples.size(), tags.size());
         for (const Tag& t : tags) {
@@ -118,7 +118,7 @@ TEST(CineFormEncoder, EachInputFormatDecodesToThePictureWithTheMetadataInFront) 
             EXPECT_EQ(tuples.at(t.name).bytes, t.value) << t.name;
         }
         // The chunk and the four bytes after it are all the sample adds.
-        EXPECT_EQ(with.sample.size(), without.sample.size() + (chunk->limit - chunk->offset) + 4);
+        EXPECT_EQ(with.sample.size(), without.sample.size() + (chunk->end - chunk->offset) + 4);
 
         bool alpha = false;
         const qelmediatypes::PixelFormat matrix = qelmediatypes::LookupPixelFormat(PixelFormatName(c.host));

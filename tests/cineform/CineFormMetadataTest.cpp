@@ -138,7 +138,12 @@ TEST(CineFormPatch, RewritesOnlyWithinTheSampleTheChunkAndEachTuple) {
         {"other tags are skipped", 200, 0, -1, {{"VCHN", 4}, {"ABCD", 7}, {"UFRM", 4}}, 25, {2}},
         {"a size field of 4 words at 16 is walked to 32", 200, 16, 4, {{"TIMB", 1}, {"UFRM", 4}}, 25, {0}},
         {"a chunk at 1000 is found", 1100, 1000, -1, {{"UFRM", 4}}, 25, {0}},
-        {"a tuple past the first 1024 bytes leaves the sample", 1100, 1012, -1, {{"UFRM", 4}}, 25, {}},
+        // The first 1024 bytes bound where a tuple starts, not where its value ends.
+        {"a tuple starting below 1024 whose value runs past it", 1100, 1012, -1, {{"UFRM", 4}}, 25, {0}},
+        {"a header running across 1024", 1100, 1016, -1, {{"UFRM", 4}}, 25, {0}},
+        {"a chunk across 1024: its tuples below are rewritten, those from 1024 on are not", 1200, 980, -1,
+         {{"TIMB", 1}, {"TIMC", 11}, {"GUID", 16}, {"UFRM", 4}}, 25, {0, 1, 2}},
+        {"a value across 1024 past the chunk's end leaves the sample", 1100, 1012, 4, {{"GUID", 16}}, 25, {}},
         {"an opener at 1024 is not looked at", 1100, 1024, -1, {{"UFRM", 4}}, 25, {}},
         {"a chunk opening at the sample's end", 20, 16, -1, {}, 25, {}},
         {"a chunk longer than the sample", 40, 16, 16, {{"UFRM", 4}, {"TIMB", 1}, {"GUID", 16}}, 25, {}},
@@ -175,7 +180,15 @@ TEST(CineFormPatch, FindsTheFirstAlignedOpenerOnly) {
     ASSERT_TRUE(chunk);
     EXPECT_EQ(chunk->offset, 8u);
     EXPECT_EQ(chunk->limit, 8u + 16u);
+    EXPECT_EQ(chunk->end, 8u + 16u);
     EXPECT_FALSE(Wrenfield::FindCineFormMetadataChunk(nullptr, 64));
+    // A chunk across byte 1024: its tuples start below 1024 and end by its own end.
+    CraftedSample across = Craft(1200, 1000, -1, {{"GUID", 16}, {"UFRM", 4}});
+    const std::optional<Wrenfield::CineFormChunk> wide =
+        Wrenfield::FindCineFormMetadataChunk(across.bytes.get(), across.size);
+    ASSERT_TRUE(wide);
+    EXPECT_EQ(wide->limit, 1024u);
+    EXPECT_EQ(wide->end, 1000u + 4 + 24 + 12);
 }
 
 }  // namespace

@@ -104,6 +104,8 @@ TEST_F(SmartRenderTest, SamplesOfMatchingSourcesAreWrittenUnchanged) {
     const Case cases[] = {
         {"ProRes 422 HQ", "testsrc=size=320x240:rate=25", "-pix_fmt yuv422p10le -c:v prores_ks -profile:v 3", "apch"},
         {"DV25 NTSC", "testsrc=size=720x480:rate=30000/1001", "-pix_fmt yuv411p -c:v dvvideo -field_order bb", "'dvc '"},
+        {"DV25 NTSC 16:9 at its aspect", "testsrc=size=720x480:rate=30000/1001",
+         "-pix_fmt yuv411p -c:v dvvideo -field_order bb -aspect 16:9", "'dvc ' --pixel-aspect 40:33"},
         {"CineForm", "testsrc=size=320x240:rate=25", "-pix_fmt yuv422p10le -c:v cfhd", "CFHD"},
         {"Animation with alpha", "testsrc=size=320x240:rate=25", "-pix_fmt argb -c:v qtrle -g 1",
          "'rle ' --bit-depth 3"},
@@ -143,13 +145,17 @@ TEST_F(SmartRenderTest, CineFormSamplesDifferOnlyInTheirMetadata) {
     ExpectPlays(movie);
 }
 
-// The host hands over no frame whose codec, flavour, size, rate or field order is not the
-// export's: those frames are decoded and encoded again. So are DNx frames, which pass through
-// only where the machine has no DNx compressor of its own.
+// The host hands over no frame whose codec, flavour, size, rate, field order or (DV) display
+// aspect is not the export's: those frames are decoded and encoded again. So are DNx frames,
+// which pass through only where the machine has no DNx compressor of its own.
 TEST_F(SmartRenderTest, SourcesOfOtherSettingsAreEncodedAgain) {
     const std::string prores = Source("prores.mov", kProResPattern, 6, kProResHQ);
     const std::string animation = Source("animation.mov", kProResPattern, 6, "-pix_fmt argb -c:v qtrle -g 1");
     const std::string dnx = Source("dnx.mov", kProResPattern, 6, "-pix_fmt yuv422p -c:v dnxhd -profile:v dnxhr_hq");
+    const std::string dvPattern = "testsrc=size=720x480:rate=30000/1001";
+    const std::string dv = "-pix_fmt yuv411p -c:v dvvideo -field_order bb";
+    const std::string dv43 = Source("dv43.mov", dvPattern, 4, dv);
+    const std::string dv169 = Source("dv169.mov", dvPattern, 4, dv + " -aspect 16:9");
     struct Case {
         const std::string& source;
         const char* settings;
@@ -157,7 +163,8 @@ TEST_F(SmartRenderTest, SourcesOfOtherSettingsAreEncodedAgain) {
     };
     for (const Case& c : {Case{prores, "-c apcn"}, Case{prores, "-c apch -s 336x240"}, Case{prores, "-c apch -r 30"},
                           Case{prores, "-c apch --field-order upper"}, Case{prores, "-c CFHD"},
-                          Case{animation, "-c 'rle ' --bit-depth 2"}, Case{dnx, "-c AVdn", false}}) {
+                          Case{animation, "-c 'rle ' --bit-depth 2"}, Case{dnx, "-c AVdn", false},
+                          Case{dv169, "-c 'dvc '"}, Case{dv43, "-c 'dvc ' --pixel-aspect 40:33"}}) {
         SCOPED_TRACE(c.settings);
         const std::string& source = c.source;
         const char* settings = c.settings;

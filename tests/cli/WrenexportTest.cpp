@@ -251,26 +251,31 @@ TEST_F(WrenexportTest, H264SettingsFollowTheLevelAndSummariseTheBitrate) {
     }
 }
 
-// Source matching chooses the codec the export writes; a source nothing matches keeps the
-// default codec of a new preset.
+// Source matching chooses the codec the export writes, and says which; a source nothing
+// matches keeps the default codec of a new preset, and the export goes on with it.
 TEST_F(WrenexportTest, MatchSourceExportsWithTheCodecMatchingChose) {
     struct Case {
         const char* arguments;
         const char* tag;
+        const char* says;
     };
     const Case cases[] = {
-        {"--source apcn -s 320x240", "apcn"},
-        {"--source dvsd -s 720x480 -r 29.97 --field-order lower", "dvc "},
-        {"--source dvsd -s 720x576 -r 25 --field-order lower", "dvcp"},
-        {"--source bgra -s 320x240", "raw "},
-        {"--source zzzz -s 320x240", "rle "},
-        {"-s 320x240", "rle "},
+        {"--source apcn -s 320x240", "apcn", "the source matched 'apcn' (Apple ProRes 422)"},
+        {"--source dvsd -s 720x480 -r 29.97 --field-order lower", "dvc ", "the source matched 'dvc ' (DV25 NTSC)"},
+        {"--source dvsd -s 720x576 -r 25 --field-order lower", "dvcp", "the source matched 'dvcp' (DV25 PAL)"},
+        {"--source bgra -s 320x240", "raw ", "the source matched 'raw '"},
+        {"--source AVdn:1251 -s 1280x720 -r 25", "AVdn",
+         "the source matched 'AVdn' (DNxHR/DNxHD), compression 'DNxHD 90/110/180/220 1280x720p 8-bit'"},
+        {"--source 'rle ' -s 320x240", "rle ", "the source matched 'rle ' (Animation)"},
+        {"--source zzzz -s 320x240", "rle ", "nothing matches the source 'zzzz'; the codec stays 'rle ' (Animation)"},
+        {"-s 320x240", "rle ", "no source is described (--source); the codec stays 'rle ' (Animation)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments);
         const std::string path = PathOf("matched.mov");
         const auto r = Run("--match-source -o '" + path + "' -d 0.2 " + c.arguments);
         ASSERT_EQ(r.status, 0) << r.out;
+        EXPECT_EQ(r.out.rfind(std::string("wrenexport: --match-source: ") + c.says, 0), 0u) << r.out;
         EXPECT_NE(r.out.find(std::string(", ") + c.tag + "\n"), std::string::npos) << r.out;
         EXPECT_EQ(scrivel_test::StreamValue(scrivel_test::ProbeMovie(path), 0, "codec_tag_string"), c.tag);
         EXPECT_EQ(scrivel_test::DecodeErrors(path), "");
@@ -406,6 +411,9 @@ TEST_F(WrenexportTest, BadArgumentsExitTwoWithOneLineNamingThem) {
         {"--match-source --source AVdn:x", "--source"},
         {"--match-source --source apcn:1235", "--source"},
         {"--source apcn", "--match-source"},
+        // DNx Match Source takes the compression of the frame size: a size no compression has.
+        {"-c AVdn --param CRVNVideoResolution=2147483647 -s 1000x500",
+         "Match Source takes the DNx compression of the frame size, and none is 1000x500 progressive (it takes 1920x1080"},
         {"-c CFHD -s 720x486", "a multiple of 16"},
         {"--source-vr cubemap", "--source-vr"},
         {"--source-vr equirectangular:180x200", "--source-vr"},

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <fstream>
 #include <vector>
 
 namespace {
@@ -274,6 +275,49 @@ TEST_F(SampleWriterTest, DVFramesTooShortForTheirHeaderAreWrittenUntouched) {
         EXPECT_EQ(samples.sizes[0], bytes);
         const uint8_t* stored = memory->GetPixelAddress();
         EXPECT_TRUE(std::all_of(stored, stored + bytes, [](uint8_t b) { return b == 0x61; }));
+    }
+}
+
+// Whole DV frames as the host hands them over: the written sample carries the export's display
+// aspect, and the host's bytes stay as they were.
+TEST_F(SampleWriterTest, TheDisplayAspectIsSetInTheWrittenSampleNotInTheHostsBytes) {
+    struct Case {
+        uint32_t numerator, denominator;
+        uint8_t display;
+    };
+    for (const Case& c : {Case{10, 11, 0}, Case{40, 33, 2}}) {
+        SCOPED_TRACE(c.numerator);
+        SetUp();
+        Wrenfield::ExportSettings& s = object->mSettings;
+        s.videoCodec = FourCC("dvc ");
+        s.pixelAspectNumerator = c.numerator;
+        s.pixelAspectDenominator = c.denominator;
+        object->mEndFrame = 1;
+        const std::vector<uint8_t> delivered = DVFrame(10, false);
+        GV::IVideoFrameRef frame;
+        ASSERT_EQ(QL::CreateCustomVideoFrame(frame, qelmediatypes::LookupPixelFormat(qelmediatypes::PixelFormatName("@vc ")),
+                                             720, 480, delivered.size(), {1, 1}, {}),
+                  0);
+        QL::IVideoFrameMemoryAccess* memory = QL::GetMemoryAccess(frame);
+        ASSERT_TRUE(memory);
+        std::memcpy(memory->GetPixelAddress(), delivered.data(), delivered.size());
+        Queue(0, 1, frame);
+        EXPECT_EQ(object->WriteQueuedVideoFrames(*writer, track), 0);
+        const auto samples = Finish();
+        ASSERT_EQ(samples.sizes.size(), 1u);
+        ASSERT_EQ(samples.sizes[0], delivered.size());
+        std::vector<uint8_t> written(delivered.size());
+        std::ifstream movie(PathOf("samples.mov"), std::ios::binary);
+        movie.seekg(std::streamoff(samples.offsets[0]));
+        movie.read(reinterpret_cast<char*>(written.data()), std::streamsize(written.size()));
+        ASSERT_TRUE(movie);
+        for (uint32_t seq : {0u, 1u, 9u}) {
+            const uint8_t* pack = written.data() + seq * CDVFrame::kSequenceBytes + (seq % 2 == 0 ? 453 : 248);
+            EXPECT_EQ(pack[2], 0xF8 | c.display) << "sequence " << seq;
+            EXPECT_EQ(pack[3], 0xFC) << "sequence " << seq;
+        }
+        EXPECT_TRUE(std::equal(delivered.begin(), delivered.end(), memory->GetPixelAddress()))
+            << "the host's bytes changed";
     }
 }
 

@@ -1,13 +1,15 @@
 // A small export with video, audio, timecode, captions and chapters, run again and again with
 // one call failing each time: every call of the movie writer (and each of its file writes), then
-// every suite call the export makes of the host. Each run gives back everything the host handed
-// out, and either fails and leaves nothing at the output path or, for a host answer the export
-// can do without, finishes the movie.
+// every suite call the export makes of the host; and the exports that end before their first
+// frame. Each run gives back everything the host handed out and removes its request-limit
+// marker, and either fails and leaves nothing at the output path or, for a host answer the
+// export can do without, finishes the movie.
 #include "Dorrin/FindMovieAtoms.h"
 #include "Host.h"
 #include "PluginModule.h"
 #include "Scrivel/Testing.h"
 #include "qelcore/String.h"
+#include "qelcore/Testing.h"
 #include "scrivel/MovieCheck.h"
 #include "sdk/ExportRecords.h"
 #include "sdk/ExporterInfoRecord.h"
@@ -56,6 +58,7 @@ struct Outcome {
     uint64_t writerCalls = 0;
     uint64_t suiteCalls = 0;
     std::string failedSuiteCall;
+    size_t videoRenderers = 0;  // made
 };
 
 class FaultSweepTest : public scrivel_test::MovieTest {
@@ -107,8 +110,10 @@ protected:
             EXPECT_EQ(host.Export().FrameBuffers().BadDisposes(), 0u);
             EXPECT_EQ(host.Export().LiveBlocks(), 0u);
             EXPECT_EQ(host.Export().BadDisposals(), 0);
-            for (const auto& r : host.Export().VideoRenderers()) EXPECT_TRUE(r.released);
-            for (const auto& r : host.Export().AudioRenderers()) EXPECT_TRUE(r.released);
+            for (const auto& r : host.Export().VideoRenderers()) EXPECT_TRUE(r.released) << "renderer " << r.id;
+            for (const auto& r : host.Export().AudioRenderers()) EXPECT_TRUE(r.released) << "audio renderer " << r.id;
+            out.videoRenderers = host.Export().VideoRenderers().size();
+            EXPECT_EQ(qelcore::testing::TrailMarkerText("ExporterMaxRequests: "), "");
             zpExporterInfoRecord shutdown{};
             plugin.Call(host, 1, &shutdown);
         }
@@ -189,6 +194,29 @@ TEST_F(FaultSweepTest, EveryFailingHostSuiteCallFailsTheExportOrIsDoneWithout) {
         EXPECT_TRUE(ReadsAsFinishedMovie(Output())) << what;
         EXPECT_EQ(scrivel_test::ProbeMovie(Output()).count("format.nb_streams"), 1u) << what;
         fs::remove(Output());
+    }
+}
+
+// Exports that end on their own before the first frame, once the renderers may have been made.
+TEST_F(FaultSweepTest, EveryExportEndingBeforeItsFirstFrameFailsAndGivesBackWhatItMade) {
+    struct Case {
+        SweepExport x;
+        std::function<void(hostsim::Host&)> arm;
+        size_t videoRenderers;
+    };
+    const Case cases[] = {
+        // The encoder refuses an odd width: it cannot be set up once the renderer exists.
+        {{"H.264 at an odd width", "avc1", 321, 240, 4}, [](hostsim::Host&) {}, 1},
+        {{"a codec not installed", "zzzz", 64, 32, 4}, [](hostsim::Host&) {}, 0},
+        // The host makes no audio renderer once the video renderer exists.
+        {kSmall, [](hostsim::Host& h) { h.Export().audioRendererResult = -9; }, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.x.name);
+        const Outcome o = Run(c.x, c.arm);
+        EXPECT_NE(o.result, 0);
+        EXPECT_EQ(o.videoRenderers, c.videoRenderers);
+        ExpectNothingLeft(c.x.name);
     }
 }
 

@@ -20,12 +20,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::unique_ptr<uint8_t[]> sample(new uint8_t[size ? size : 1]);
     if (size) std::memcpy(sample.get(), data, size);
     const std::optional<Wrenfield::CineFormChunk> chunk = Wrenfield::FindCineFormMetadataChunk(sample.get(), size);
-    if (chunk && (chunk->offset % 4 != 0 || chunk->limit > size || chunk->offset + 4 > chunk->limit)) std::abort();
+    if (chunk && (chunk->offset % 4 != 0 || chunk->end > size || chunk->limit > chunk->end ||
+                  chunk->offset + 4 > chunk->limit || chunk->limit > 1024))
+        std::abort();
     const bool patched = Wrenfield::PatchCineFormMetadataChunk(sample.get(), size, values);
     if (patched && !chunk) std::abort();
     // Bytes outside the chunk never change; without a rewrite, none do.
     for (size_t i = 0; i < size; ++i) {
-        const bool inChunk = patched && i >= chunk->offset + 4 && i < chunk->limit;
+        const bool inChunk = patched && i >= chunk->offset + 4 && i < chunk->end;
         if (!inChunk && sample[i] != data[i]) std::abort();
     }
     return 0;

@@ -1,6 +1,7 @@
 // The parameter selectors: the default set (3), post-processing (4) and a changed parameter (5),
 // each with a host record in, the host's calls and the values stored out.
 #include "DialogTestSupport.h"
+#include "Pallant/DNxHD.h"
 #include "Pallant/Testing.h"
 
 #include <gtest/gtest.h>
@@ -83,6 +84,60 @@ TEST(ParamSelectors, PostProcessingFillsAMissingCodecAndRefusesAnUnknownOne) {
         if (c.result == 0) {
             EXPECT_EQ(d.instance.bitDepthChoices, CatalogueBitDepths(c.codecAfter));
         }
+    }
+}
+
+// A set stored before the DNx parameters existed gets them at post-processing, where the
+// machine has a DNx compressor; a set that has them keeps their values.
+TEST(ParamSelectors, PostProcessingAddsTheDNxParametersAnOlderStoredSetLacks) {
+    using Pallant::testing::Availability;
+    struct Case {
+        const char* what;
+        Availability dnx;
+        bool stored;  // the set holds the DNx parameters
+        bool added;
+    };
+    const Case cases[] = {
+        {"an older set", Availability::Available, false, true},
+        {"an older set without a DNx compressor", Availability::Unavailable, false, false},
+        {"a current set", Availability::Available, true, true},
+    };
+    struct Restore {
+        ~Restore() { Pallant::testing::SetCompressorAvailability(FourCC("dnhd"), Availability::Installed); }
+    } restore;
+    const int32_t hq = int32_t(Pallant::GetCompressionInfoForCompressionID(1272)->index);
+    const int32_t hd720 = int32_t(Pallant::GetCompressionInfoForCompressionID(1251)->index);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Pallant::testing::SetCompressorAvailability(FourCC("dnhd"), Availability::Available);
+        Dialog d;
+        d.AddStandardParams();
+        ASSERT_EQ(d.DefaultParams(), 0);
+        if (c.stored) {
+            d.SetInt("CRVNVideoResolution", hd720);
+            d.SetInt("CRVNDNxHDAlphaType", 1);
+        } else {
+            d.Params().Remove("CRVNVideoResolution");
+            d.Params().Remove("CRVNDNxHDAlphaType");
+        }
+        Pallant::testing::SetCompressorAvailability(FourCC("dnhd"), c.dnx);
+        d.SetInt("CRVNVideoCodec", int32_t(FourCC(c.dnx == Availability::Available ? "AVdn" : "apch")));
+        EXPECT_EQ(d.PostProcess(), 0);
+        ASSERT_EQ(d.Params().Find("CRVNVideoResolution").has_value(), c.added);
+        ASSERT_EQ(d.Params().Find("CRVNDNxHDAlphaType").has_value(), c.added);
+        if (!c.added) continue;
+        EXPECT_EQ(d.Get("CRVNVideoResolution").parent, "CRVNVideoCodecGroup");
+        EXPECT_EQ(d.Get("CRVNVideoResolution").name, u"Resolution");
+        EXPECT_EQ(d.Get("CRVNDNxHDAlphaType").name, u"Alpha");
+        EXPECT_EQ(d.Get("CRVNVideoResolution").record.hidden, 0);
+        uint32_t count = 0;
+        Pallant::GetAllCompressionInfos(&count);
+        EXPECT_EQ(d.List("CRVNVideoResolution").size(), count);
+        // An added parameter names no compression: the dialog stores DNxHR HQ.
+        EXPECT_EQ(d.Int("CRVNVideoResolution"), c.stored ? hd720 : hq);
+        EXPECT_EQ(d.Int("CRVNDNxHDAlphaType"), c.stored ? 1 : 0);
+        EXPECT_EQ(d.object->mDNxParamHelper.GetCompressionID(d.ID(), 0, d.object->mExportParamSuite),
+                  c.stored ? 1251 : 1272);
     }
 }
 

@@ -80,6 +80,28 @@ TEST_F(ParamSummary, TheCodecsNameFollowsTheHostsVideoText) {
     }
 }
 
+// The record's video flag (+16) and audio flag (+12) reach the host in that order, and only the
+// video flag asks for the H.264 bitrate text.
+TEST_F(ParamSummary, TheVideoAndAudioFlagsKeepTheirPlaces) {
+    struct Case {
+        int32_t doVideo, doAudio;
+        bool h264BitrateText;
+    };
+    d.SetInt("CRVNVideoCodec", int32_t(FourCC("avc1")));
+    for (const Case& c : {Case{1, 0, true}, Case{0, 1, false}, Case{0, 0, false}, Case{1, 1, true}}) {
+        SCOPED_TRACE(testing::Message() << "video " << c.doVideo << " audio " << c.doAudio);
+        summary->doVideo = c.doVideo;
+        summary->doAudio = c.doAudio;
+        d.host.ClearSuiteCalls();
+        EXPECT_EQ(Summary(), 0);
+        const auto calls = d.host.SuiteCalls();
+        ASSERT_FALSE(calls.empty());
+        EXPECT_EQ(calls[0].slot, 3);
+        EXPECT_EQ(calls[0].arguments, (std::vector<int32_t>{c.doVideo, c.doAudio, 0}));
+        EXPECT_EQ(Text(summary->bitrateSummary).empty(), !c.h264BitrateText) << Text(summary->bitrateSummary).size();
+    }
+}
+
 // A text is written, terminated, only when it is shorter than 255 units.
 TEST_F(ParamSummary, ATextOf255UnitsOrMoreLeavesTheField) {
     d.SetInt("CRVNVideoCodec", int32_t(FourCC("apch")));

@@ -2,6 +2,7 @@
 // chosen out, and the host's memory handed back.
 #include "DialogTestSupport.h"
 #include "FramePipeline.h"
+#include "Pallant/DNxHD.h"
 #include "Pallant/Testing.h"
 #include "qelmediatypes/PixelFormatProperties.h"
 
@@ -132,6 +133,47 @@ TEST(SourceMatchingTable, EachSourceChoosesItsCodec) {
         // The record, the lists and the settings went back to the host.
         EXPECT_EQ(d.host.Export().LiveBlocks(), 0u);
         EXPECT_EQ(d.host.Export().BadDisposals(), 0);
+    }
+}
+
+// DNx settings choose DNx with their compression and alpha only where the machine has a DNx
+// compressor; without one, or for a compression the tables lack, nothing matches.
+TEST(SourceMatchingTable, DNxSettingsChooseTheirCompressionOnlyWithADNxCompressor) {
+    using Pallant::testing::Availability;
+    struct Case {
+        const char* what;
+        Availability dnx;
+        uint32_t compressionID, alpha;
+        const char* codec;
+    };
+    const Case cases[] = {
+        {"DNxHD 1080p, no alpha", Availability::Available, 1235, 1, "AVdn"},
+        {"DNxHD 1080p with alpha", Availability::Available, 1235, 2, "AVdn"},
+        {"DNxHR HQ", Availability::Available, 1272, 1, "AVdn"},
+        {"DNxHD 1080p without a DNx compressor", Availability::Unavailable, 1235, 1, "rle "},
+        {"a compression the tables lack", Availability::Available, 9999, 1, "rle "},
+    };
+    struct Restore {
+        ~Restore() { Pallant::testing::SetCompressorAvailability(FourCC("dnhd"), Availability::Installed); }
+    } restore;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Pallant::testing::SetCompressorAvailability(FourCC("dnhd"), c.dnx);
+        Dialog d;
+        d.AddStandardParams();
+        ASSERT_EQ(d.DefaultParams(), 0);
+        d.Params().SetArbData("CRVNVideoMatchSource", {0x80, 0, 0, 0});
+        d.Params().SetInt64("CRVNVideoFPS", k25);
+        d.host.Export().sourceCodecInfo = DNxSettings(Wrenfield::kDNxSettingsBlobGuid, 32, c.compressionID, c.alpha);
+        EXPECT_EQ(d.PostProcess(1, 1), 0);
+        EXPECT_EQ(uint32_t(d.Int("CRVNVideoCodec")), Code(c.codec));
+        EXPECT_EQ(d.host.Export().sourceCallbackAnswer, std::optional<int32_t>(c.codec == std::string("rle ") ? 1 : 2));
+        if (Code(c.codec) != FourCC("AVdn")) continue;
+        const Pallant::DNxHDCompressionInfo* entry = Pallant::GetCompressionInfoForCompressionID(c.compressionID);
+        ASSERT_NE(entry, nullptr);
+        EXPECT_EQ(uint32_t(d.Int("CRVNVideoResolution")), entry->index);
+        EXPECT_EQ(d.Int("CRVNDNxHDAlphaType"), c.alpha == 2 ? 1 : 0);
+        EXPECT_EQ(d.Int("CRVNVideoBitDepth"), c.alpha == 2 ? 3 : 2);
     }
 }
 
