@@ -1,6 +1,7 @@
 // The audio channel choices, the fit of the host's output tracks to its channel limit, the
 // one-time move of the legacy channel settings into the host's tracks, and the mono-discrete switch.
 #include "DialogParams.h"
+#include "ExportResults.h"
 #include "Gravis/AudioChannelLayouts.h"
 #include "KMX/KMX.h"
 #include "Wrenfield.h"
@@ -29,7 +30,7 @@ int32_t Wrenfield::UpdateAudioChannelOptions(uint32_t exporterID, uint32_t audio
     record.channelCountChoices.clear();
     if (audioCodec != 0 && std::none_of(mAudioCodecCatalogue.begin(), mAudioCodecCatalogue.end(),
                                         [audioCodec](const AudioCodecItem& i) { return i.code == audioCodec; }))
-        return 28;
+        return kResultAudioCodecMissing;
 
     switch (ExportInfoValue(mExportInfoSuite, exporterID, 8, 0)) {
     case 1: record.channelCountChoices = {1}; break;

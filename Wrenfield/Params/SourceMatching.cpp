@@ -1,5 +1,6 @@
 // Matching the output codec to the source the host describes.
 #include "FramePipeline.h"
+#include "ExportResults.h"
 #include "Gravis/PixelFormats.h"
 #include "Pallant/CodecFactory.h"
 #include "ParamUtils.h"
@@ -17,7 +18,6 @@ const qelcore::utility::Guid kDNxSettingsBlobGuid =
 
 namespace {
 
-constexpr int32_t kCodecNotInstalled = 27;
 constexpr uint32_t kCineFormYUVFrames = 0x59464340;  // "@CFY"
 constexpr uint32_t kCineFormRGBFrames = 0x48464340;  // "@CFH"
 constexpr uint32_t kBGRAPixelFormat = 0x61726762;    // "bgra" in memory
@@ -104,14 +104,14 @@ int32_t Wrenfield::MatchSourceCodec(uint32_t exporterID) {
     std::vector<uint8_t> settings;
     if (!QuerySourceCodecInfo(exporterID, &MatchSourceCodecCallback, &context, pixelFormats, compressedFormats, guid,
                               settings))
-        return kCodecNotInstalled;
+        return kResultVideoCodecMissing;
     uint8_t guidBytes[16];
     guid.GuidToBytes(guidBytes);
     const bool matched = ChooseCodecMatchingSource(
         exporterID, true, pixelFormats.empty() ? nullptr : pixelFormats.data(), int32_t(pixelFormats.size()),
         compressedFormats.empty() ? nullptr : compressedFormats.data(), int32_t(compressedFormats.size()), guidBytes,
         uint32_t(settings.size()), settings.empty() ? nullptr : settings.data());
-    return matched ? 0 : kCodecNotInstalled;
+    return matched ? 0 : kResultVideoCodecMissing;
 }
 
 bool Wrenfield::QuerySourceCodecInfo(uint32_t exporterID, SourceCodecCallback callback, void* context,

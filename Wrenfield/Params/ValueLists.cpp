@@ -1,6 +1,7 @@
 // The fixed-choice value lists of the export dialog, and the rule each list applies to a stored
 // value it does not hold.
 #include "DialogParams.h"
+#include "ExportResults.h"
 #include "KMX/KMX.h"
 #include "ZpSuiteCache.h"
 #include "Wrenfield.h"
@@ -275,7 +276,7 @@ int32_t Wrenfield::UpdateCodecDependentLists(uint32_t exporterID, uint32_t codec
         if (it != mVideoCodecCatalogue.end())
             record.bitDepthChoices = it->bitDepths;
         else
-            result = 27;
+            result = kResultVideoCodecMissing;
     }
     UpdateAudioChannelOptions(exporterID, GetAudioCodec(exporterID), record);
     FillParamValueLists(exporterID, record);
