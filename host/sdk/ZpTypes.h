@@ -1,6 +1,8 @@
 // Basic types and results of the host's exporter interface.
 #pragma once
 
+#include "qelcore/FourCharCode.h"
+
 #include <cstdint>
 #include <string>
 #include <cstring>
@@ -17,13 +19,5 @@ inline constexpr zpResult kZpResultStringCopyFailed = static_cast<zpResult>(0xa0
 // The string suite's answer to a length query that is accepted as well as success.
 inline constexpr zpResult kZpResultStringLengthAnswer = static_cast<zpResult>(0x800a0001u);
 
-// A four-character code: the bytes, most significant first, spell the code.
-constexpr uint32_t FourCC(const char (&c)[5]) {
-    return (uint32_t(uint8_t(c[0])) << 24) | (uint32_t(uint8_t(c[1])) << 16) |
-           (uint32_t(uint8_t(c[2])) << 8) | uint32_t(uint8_t(c[3]));
-}
-
-// The four characters a code spells, most significant byte first.
-inline std::string FourCCText(uint32_t code) {
-    return {char(code >> 24), char(code >> 16), char(code >> 8), char(code)};
-}
+using qelcore::FourCC;
+using qelcore::FourCCText;

@@ -1,4 +1,5 @@
 #include "Dorrin/FindMovieAtoms.h"
+#include "qelcore/FourCharCode.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -16,10 +17,7 @@
 namespace Dorrin {
 namespace {
 
-constexpr uint32_t FourCC(const char (&s)[5]) {
-    return (uint32_t(uint8_t(s[0])) << 24) | (uint32_t(uint8_t(s[1])) << 16) |
-           (uint32_t(uint8_t(s[2])) << 8) | uint32_t(uint8_t(s[3]));
-}
+using qelcore::FourCC;
 
 uint32_t Be32(const uint8_t* p) {
     return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];

@@ -1,6 +1,8 @@
 // Builds QuickTime boxes in memory, big-endian.
 #pragma once
 
+#include "qelcore/FourCharCode.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -9,10 +11,7 @@
 
 namespace QT::detail {
 
-constexpr uint32_t FourCC(const char (&s)[5]) {
-    return (uint32_t(uint8_t(s[0])) << 24) | (uint32_t(uint8_t(s[1])) << 16) |
-           (uint32_t(uint8_t(s[2])) << 8) | uint32_t(uint8_t(s[3]));
-}
+using qelcore::FourCC;
 
 class BoxBuilder {
 public:

@@ -4,6 +4,7 @@
 // samples with a metadata chunk, real and made by hand; and host answers for the timeline.
 #include "CFHDEncoder/CFHDEncoder.h"
 #include "Scrivel/QTWriter.h"
+#include "qelcore/FourCharCode.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -18,9 +19,7 @@ namespace {
 namespace fs = std::filesystem;
 using Bytes = std::vector<uint8_t>;
 
-constexpr uint32_t FourCC(const char (&s)[5]) {
-    return uint32_t(uint8_t(s[0])) << 24 | uint32_t(uint8_t(s[1])) << 16 | uint32_t(uint8_t(s[2])) << 8 | uint8_t(s[3]);
-}
+using qelcore::FourCC;
 uint32_t Be32(const Bytes& b, size_t at) {
     return uint32_t(b[at]) << 24 | uint32_t(b[at + 1]) << 16 | uint32_t(b[at + 2]) << 8 | b[at + 3];
 }

@@ -2,6 +2,8 @@
 // outside readers, and a small box reader over a movie box for what ffprobe does not show.
 #pragma once
 
+#include "qelcore/FourCharCode.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -14,10 +16,7 @@
 
 namespace scrivel_test {
 
-constexpr uint32_t FourCC(const char (&s)[5]) {
-    return (uint32_t(uint8_t(s[0])) << 24) | (uint32_t(uint8_t(s[1])) << 16) |
-           (uint32_t(uint8_t(s[2])) << 8) | uint32_t(uint8_t(s[3]));
-}
+using qelcore::FourCC;
 
 std::u16string U16(const std::string& s);
 
