@@ -10,6 +10,7 @@
 
 #include <cstring>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -198,6 +199,42 @@ TEST_F(H264ExportTest, BPicturesComeOutInPresentationOrder) {
     const scrivel_test::Probe probe = scrivel_test::ProbeMovie(path);
     EXPECT_EQ(StreamValue(probe, 0, "start_time"), "0.000000");
     EXPECT_EQ(StreamValue(probe, 0, "duration"), "1.600000");
+}
+
+// Short exports whose pictures are reordered (B-pictures): every packet is shown at or after it
+// is decoded, ffmpeg copies the streams into MP4 and QuickTime without a complaint, and the
+// video, audio and timecode all start at 0 and end together.
+TEST_F(H264ExportTest, ReorderedPicturesAreNeverShownBeforeTheyAreDecoded) {
+    for (const int32_t frames : {1, 3, 4, 5}) {
+        SCOPED_TRACE(frames);
+        const std::string name = "short" + std::to_string(frames) + ".mov", path = PathOf(name);
+        moduletest::VideoExport v{FourCC("avc1"), 320, 240, k25, frames};
+        v.audio = true;
+        const scrivel_test::Probe probe = Export(name, v, {3, 30, 2, 2, 3});
+        const auto packets = scrivel_test::RunCommand("ffprobe -v error -select_streams v -show_entries "
+                                                      "packet=pts,dts -of csv=p=0 '" + path + "'");
+        ASSERT_EQ(packets.status, 0);
+        std::istringstream lines(packets.out);
+        int count = 0;
+        for (std::string line; std::getline(lines, line); ++count) {
+            const size_t comma = line.find(',');
+            ASSERT_NE(comma, std::string::npos) << line;
+            EXPECT_GE(std::stoll(line.substr(0, comma)), std::stoll(line.substr(comma + 1))) << line;
+        }
+        EXPECT_EQ(count, frames);
+        for (const char* remux : {"-map 0:v -c copy -f mp4", "-c copy -f mov"}) {
+            const auto r = scrivel_test::RunCommand("ffmpeg -v warning -nostdin -y -i '" + path + "' " + remux + " '" +
+                                                    path + ".copy' 2>&1");
+            EXPECT_EQ(r.status, 0) << remux;
+            EXPECT_EQ(r.out, "") << remux;
+        }
+        const std::string duration = StreamValue(probe, 0, "duration");
+        EXPECT_EQ(std::stod(duration), frames * 0.04);
+        for (int i = 0; probe.count("streams.stream." + std::to_string(i) + ".codec_type"); ++i) {
+            EXPECT_EQ(StreamValue(probe, i, "start_time"), "0.000000") << StreamValue(probe, i, "codec_type");
+            EXPECT_EQ(StreamValue(probe, i, "duration"), duration) << StreamValue(probe, i, "codec_type");
+        }
+    }
 }
 
 // Settings the encoder refuses (an odd width, which the dialog would have made even): the
