@@ -3,6 +3,7 @@
 // and the instance's end. The host renders a moving test pattern.
 #include "CodecFormats.h"
 #include "DialogPrint.h"
+#include "H264LevelTakes.h"
 #include "Host.h"
 #include "PluginModule.h"
 #include "SourceMovie.h"
@@ -817,22 +818,38 @@ private:
     std::vector<unsigned char> mRecord;
 };
 
-// The frame size, rate, field order and pixel aspect as the dialog stores them.
+// The frame size, rate, field order and pixel aspect as the dialog stores them. As a person at
+// the dialog would, the rate and size that ask less of a level (a lower rate, a smaller side)
+// are entered before those that ask more, so each is taken where the level takes the result.
 void StoreVideoFormat(hostsim::ParamStore& params, const Settings& s, Dialog* dialog) {
     const auto changed = [&](const char* id) {
         if (dialog) dialog->Changed(id);
     };
-    params.SetInt("CRVNVideoWidth", int32_t(s.width));
-    changed("CRVNVideoWidth");
-    params.SetInt("CRVNVideoHeight", int32_t(s.height));
-    changed("CRVNVideoHeight");
-    // The plug-in reads a frame of at most a second as ticks; a longer one as frames a second.
-    if (s.rate.frameDuration <= kTicksPerSecond) {
-        params.SetInt64("CRVNVideoFPS", s.rate.frameDuration);
-    } else {
-        params.SetDouble("CRVNVideoFPS", FloatRateFor(s.rate.frameDuration));
+    const auto storeRate = [&] {
+        // The plug-in reads a frame of at most a second as ticks; a longer one as frames a second.
+        if (s.rate.frameDuration <= kTicksPerSecond) {
+            params.SetInt64("CRVNVideoFPS", s.rate.frameDuration);
+        } else {
+            params.SetDouble("CRVNVideoFPS", FloatRateFor(s.rate.frameDuration));
+        }
+        changed("CRVNVideoFPS");
+    };
+    const auto storeSide = [&](const char* id, int64_t value) {
+        params.SetInt(id, int32_t(value));
+        changed(id);
+    };
+    const std::optional<hostsim::StoredParam> fps = params.Find("CRVNVideoFPS");
+    const int64_t duration = fps && (fps->type == kParamTypeInt64 || fps->type == kParamTypeTime)
+                                 ? params.Value<int64_t>("CRVNVideoFPS")
+                                 : 0;
+    const bool rateLowers = duration <= 0 || s.rate.frameDuration >= duration;
+    const bool widthLowers = s.width <= params.Value<int32_t>("CRVNVideoWidth");
+    const bool heightLowers = s.height <= params.Value<int32_t>("CRVNVideoHeight");
+    for (const bool lowering : {true, false}) {
+        if (rateLowers == lowering) storeRate();
+        if (widthLowers == lowering) storeSide("CRVNVideoWidth", s.width);
+        if (heightLowers == lowering) storeSide("CRVNVideoHeight", s.height);
     }
-    changed("CRVNVideoFPS");
     params.SetInt("CRVNVideoFieldType", s.fieldType);
     changed("CRVNVideoFieldType");
     params.SetRatio("CRVNVideoAspect", int32_t(s.aspect.num), int32_t(s.aspect.den));
@@ -852,6 +869,10 @@ bool VideoFormatHolds(const hostsim::ParamStore& params, const Settings& s) {
 // chosen profile and level do not take is refused.
 void CheckH264Format(const hostsim::ParamStore& params, const Settings& s) {
     if (uint32_t(params.Value<int32_t>("CRVNVideoCodec")) != FourCC("avc1") || VideoFormatHolds(params, s)) return;
+    if (const std::string takes = hostsim::H264LevelTakes(params, s.width, s.height, s.rate.frameDuration, s.fieldType);
+        !takes.empty())
+        throw UsageError{"--size/--rate/--field-order: more than the H.264 level takes: " + takes +
+                         "; --param CRVNVideoMPEGProfileLevel=100 for no level"};
     const int64_t duration = params.Value<int64_t>("CRVNVideoFPS");
     char rate[32] = "";
     if (duration > 0) std::snprintf(rate, sizeof rate, " at %.3f frames a second", double(kTicksPerSecond) / double(duration));

@@ -197,13 +197,16 @@ TEST_F(WrenexportTest, H264SettingsFollowTheLevelAndSummariseTheBitrate) {
               "(CRVNVideoBitrateEncoding) int = 0\n      0: CBR\n      2: VBR, 1 pass\n",
               "(CRVNVideoTargetBitrate) float = 10\n", "(CRVNVideoMaxBitrate) float = 12 hidden\n"},
          nullptr},
-        // A level gives its nominal frame; the size and rate asked are entered again after it, and
-        // what the level does not take (1920x1080 at 4.0) is refused and the last one kept.
+        // A level gives its nominal frame; the rate and size asked are entered again after it, the
+        // lower rate first, so 1920x1080 at 25 stays at 4.0. What the level does not take (1920
+        // wide at 50 frames a second) is refused and the last one kept.
         {"--param CRVNVideoMPEGProfileLevel=40",
-         {"(CRVNVideoWidth) int = 1280\n", "(CRVNVideoHeight) int = 720\n", "(CRVNVideoFPS) time = 10160640000\n"},
+         {"(CRVNVideoWidth) int = 1920\n", "(CRVNVideoHeight) int = 1080\n", "(CRVNVideoFPS) time = 10160640000\n"},
          nullptr},
-        {"--param CRVNVideoMPEGProfileLevel=40 --param CRVNVideoWidth=1920",
-         {"(CRVNVideoWidth) int = 1280\n", "(CRVNVideoMPEGProfileLevel) int = 40\n"}, "CRVNVideoWidth=1920"},
+        {"-r 50 --param CRVNVideoMPEGProfileLevel=40 --param CRVNVideoWidth=1920",
+         {"(CRVNVideoWidth) int = 1280\n", "(CRVNVideoHeight) int = 720\n", "(CRVNVideoFPS) time = 5080320000\n",
+          "(CRVNVideoMPEGProfileLevel) int = 40\n"},
+         "CRVNVideoWidth=1920"},
         // The profile's bitrate range at the level; constant bitrate keeps the maximum at the target.
         {"--param CRVNVideoTargetBitrate=80 --param CRVNVideoMPEGProfile=3 --param CRVNVideoMPEGProfileLevel=41",
          {"(CRVNVideoTargetBitrate) float = 62.5\n", "(CRVNVideoMaxBitrate) float = 62.5 hidden\n"}, nullptr},

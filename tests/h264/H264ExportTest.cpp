@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
 #include <cstring>
 #include <map>
 #include <sstream>
@@ -309,6 +311,62 @@ TEST_F(H264ExportTest, ConstantAndVariableBitratesLandNearTheirTarget) {
         EXPECT_EQ(StreamValue(probe, 0, "duration"), "10.000000");
         const double rate = std::stod(StreamValue(probe, 0, "bit_rate"));
         EXPECT_NEAR(rate, 1.5e6, 0.15e6);
+    }
+}
+
+// Through the main command, the deliveries people make most: each format the level takes is
+// written as asked (the level first, then the rate and size, as at the dialog); a format it
+// does not take is refused with what the level takes.
+TEST_F(H264ExportTest, CommonDeliveriesThroughTheCommandAreWrittenAtTheirLevel) {
+    struct Case {
+        const char *size, *rate, *fieldOrder;
+        int32_t level;
+        const char *frameRate, *probedOrder;  // null: refused
+    };
+    const Case cases[] = {
+        {"1920x1080", "25", "progressive", 40, "25/1", "progressive"},
+        {"1920x1080", "25", "progressive", 41, "25/1", "progressive"},
+        {"1920x1080", "25", "progressive", 42, "25/1", "progressive"},
+        {"1920x1080", "29.97", "progressive", 40, "30000/1001", "progressive"},
+        {"1920x1080", "29.97", "progressive", 41, "30000/1001", "progressive"},
+        {"1920x1080", "29.97", "progressive", 42, "30000/1001", "progressive"},
+        {"1920x1080", "50", "progressive", 40, nullptr, nullptr},
+        {"1920x1080", "50", "progressive", 41, nullptr, nullptr},
+        {"1920x1080", "50", "progressive", 42, "50/1", "progressive"},
+        {"1920x1080", "25", "upper", 41, "25/1", "tt"},
+        {"1920x1080", "29.97", "upper", 41, "30000/1001", "tt"},
+        {"1920x1080", "25", "upper", 42, nullptr, nullptr},
+        {"3840x2160", "25", "progressive", 51, "25/1", "progressive"},
+        {"3840x2160", "29.97", "progressive", 51, "30000/1001", "progressive"},
+        {"3840x2160", "50", "progressive", 51, nullptr, nullptr},
+        {"1280x720", "50", "progressive", 32, "50/1", "progressive"},
+        {"1280x720", "59.94", "progressive", 40, "60000/1001", "progressive"},
+    };
+    for (const Case& c : cases) {
+        const std::string label = std::string(c.size) + " " + c.rate + " " + c.fieldOrder + " level " +
+                                  std::to_string(c.level);
+        SCOPED_TRACE(label);
+        const std::string path = PathOf("delivery.mov");
+        const auto r = scrivel_test::RunCommand(
+            std::string(WRENFIELD_BIN_DIR) + "/wrenexport -q -c avc1 -o '" + path + "' -s " + c.size + " -r " +
+            c.rate + " -d " + std::to_string(3.0 / std::stod(c.rate)) + " --field-order " + c.fieldOrder +
+            " --param CRVNVideoMPEGProfileLevel=" + std::to_string(c.level) + " 2>&1");
+        if (!c.frameRate) {
+            EXPECT_EQ(WEXITSTATUS(r.status), 2) << r.out;
+            EXPECT_NE(r.out.find("level " + std::to_string(c.level / 10) + "." + std::to_string(c.level % 10) +
+                                 " takes"),
+                      std::string::npos)
+                << r.out;
+            continue;
+        }
+        ASSERT_EQ(r.status, 0) << r.out;
+        const scrivel_test::Probe p = scrivel_test::ProbeMovie(path, false);
+        const std::string size = StreamValue(p, 0, "width") + "x" + StreamValue(p, 0, "height");
+        EXPECT_EQ(size, c.size);
+        EXPECT_EQ(StreamValue(p, 0, "r_frame_rate"), c.frameRate);
+        EXPECT_EQ(StreamValue(p, 0, "level"), std::to_string(c.level));
+        EXPECT_EQ(StreamValue(p, 0, "field_order"), c.probedOrder);
+        EXPECT_EQ(StreamValue(p, 0, "nb_frames"), "3");
     }
 }
 
