@@ -869,6 +869,11 @@ bool VideoFormatHolds(const hostsim::ParamStore& params, const Settings& s) {
 // chosen profile and level do not take is refused.
 void CheckH264Format(const hostsim::ParamStore& params, const Settings& s) {
     if (uint32_t(params.Value<int32_t>("CRVNVideoCodec")) != FourCC("avc1") || VideoFormatHolds(params, s)) return;
+    if (s.width % 2 != 0 || s.height % (s.fieldType != 0 ? 4 : 2) != 0)
+        throw UsageError{"--size: H.264 takes an even width and height (interlaced: a height that is a multiple of "
+                         "4); the dialog makes " + std::to_string(s.width) + "x" + std::to_string(s.height) + " " +
+                         std::to_string(params.Value<int32_t>("CRVNVideoWidth")) + "x" +
+                         std::to_string(params.Value<int32_t>("CRVNVideoHeight"))};
     if (const std::string takes = hostsim::H264LevelTakes(params, s.width, s.height, s.rate.frameDuration, s.fieldType);
         !takes.empty())
         throw UsageError{"--size/--rate/--field-order: more than the H.264 level takes: " + takes +
@@ -1086,6 +1091,7 @@ int Export(hostsim::Host& host, const hostsim::PluginModule& plugin, const Optio
 
     const SignalCatch signals(host.Export().cancelRequested, UnfinishedPathOf(output));
     const auto exportStart = std::chrono::steady_clock::now();
+    const size_t shownBefore = host.Export().Messages().size();
     const zpResult result = plugin.Call(host, 9, &request);
     const double exportSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - exportStart).count();
     if (drawProgress) std::fprintf(stderr, "\r              \r");
@@ -1106,6 +1112,10 @@ int Export(hostsim::Host& host, const hostsim::PluginModule& plugin, const Optio
         throw ExportError{"--param CRVNVideoVRStereoscopic: the VR frame layout is 0 (monoscopic), 1 (over/under) or "
                           "2 (side by side); the movie is kept without the VR metadata"};
     if (result != kZpResultSuccess) {
+        // A refused encoder set-up (21): the error the plug-in showed says what was refused.
+        const std::vector<hostsim::ShownMessage> shown = host.Export().Messages();
+        for (size_t i = shownBefore; result == 21 && i < shown.size(); ++i)
+            if (shown[i].kind == 3) throw ExportError{"the export failed: " + qelcore::string::UTF16ToStd8String(shown[i].text)};
         const auto outputAfter = FileIdentity(output);
         throw ExportError{ExportFailure(result, output, leastFree, outputAfter && outputAfter != outputBefore)};
     }

@@ -10,12 +10,15 @@
 #include "StartCodes.h"
 #include "VideoCodecCatalogue.h"
 #include "Wrenfield.h"
+#include "qelcore/Localizer.h"
+#include "qelcore/String.h"
 #include "qelmediatypes/PixelFormatProperties.h"
 
 #include <algorithm>
 #include <cstring>
 #include <limits>
 #include <numeric>
+#include <string>
 #include <vector>
 
 namespace Wrenfield {
@@ -33,6 +36,26 @@ uint8_t DependencyFlags(uint16_t pictureType) {
     case Pallant::kH26xPictureDisposable: return 0x08;  // no other sample depends on it
     default: return 0x20;                               // depends on no other sample
     }
+}
+
+// What the encoder refused, in words: the setting it cannot take where one is plain, else the
+// settings it was given.
+std::string RefusedH26xSettings(int32_t result, const ExportSettings& s, int32_t profile, int32_t level,
+                                double targetMbps, double maxMbps) {
+    const auto mbps = [](double v) {
+        return qelcore::string::UTF16ToStd8String(qelcore::string::NumberToString(v, 0, 3, 0, 0)) + " Mbps";
+    };
+    const bool interlaced = s.fieldType == 1 || s.fieldType == 2;
+    const std::string size = std::to_string(s.width) + "x" + std::to_string(s.height);
+    if (result == Pallant::kH26xErrUnavailable) return "there is no H.264 encoder on this system";
+    if (s.width % 2 != 0 || s.height % (interlaced ? 4 : 2) != 0)
+        return "the frame size " + size + " (H.264 takes an even width and height" +
+               (interlaced ? ", and interlaced a height that is a multiple of 4)" : ")");
+    if (profile < 0 || profile > 4) return "the profile " + std::to_string(profile);
+    if (targetMbps <= 0) return "a target bitrate of " + mbps(targetMbps);
+    return "these settings (" + size + (interlaced ? " interlaced" : "") + ", profile " + std::to_string(profile) +
+           ", level " + std::to_string(level) + ", target " + mbps(targetMbps) + ", maximum " + mbps(maxMbps) +
+           "; its result " + std::to_string(result) + ")";
 }
 
 }  // namespace
@@ -87,7 +110,20 @@ zpResult Wrenfield::SetUpH26xEncoder() {
         helper ? helper->GetSourceStartFrame() : 0, 0, qelmediatypes::TickTime(s.startTime),
         qelmediatypes::TickTime(s.endTime), nullptr, rate, 0, false);
     // Frames are requested in the input format the encoder names: without one there is no export.
-    if (r != 0) return r;
+    if (r != 0) {
+        // The user is told what was refused, as the host shows an export's error.
+        const std::string what = RefusedH26xSettings(r, s, intParam(kH26xProfileParam), intParam(kH26xLevelParam),
+                                                     doubleParam(kTargetBitrateParam), doubleParam(kMaxBitrateParam));
+        auto& localizer = qelcore::config::Localizer::Get();
+        const std::u16string title =
+            localizer.Localize("$$$/Tavrel/Exporters/Wrenfield/H264EncoderRefusedTitle=Corvane Ferrant");
+        const std::u16string text = qelcore::string::ReplaceInString(
+            localizer.Localize("$$$/Tavrel/Exporters/Wrenfield/H264EncoderRefused=The H.264 encoder cannot take @0."),
+            {qelcore::string::Std8ToUTF16String(what)});
+        if (mExporterUtilitySuite && mExporterUtilitySuite->ShowMessage)
+            mExporterUtilitySuite->ShowMessage(id, 3, title.c_str(), text.c_str());
+        return kResultEncoderRefused;
+    }
     if (encoder.mInputPixelFormat == Pallant::kH26xNoInputPixelFormat) return kResultNotMade;
     return encoder.StartVideoPass(0);
 }

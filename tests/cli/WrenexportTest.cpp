@@ -401,7 +401,7 @@ TEST_F(WrenexportTest, BadArgumentsExitTwoWithOneLineNamingThem) {
         {"--source-vr equirectangular:mono:side-by-side", "--source-vr"},
         {"--source-vr equirectangular:", "--source-vr"},
         // H.264 is written at the size and rate asked or not at all.
-        {"-c avc1 -s 321x241", "hold the movie to 320x240 at 25.000 frames a second"},
+        {"-c avc1 -s 321x241", "H.264 takes an even width and height (interlaced: a height that is a multiple of 4); the dialog makes 321x241 320x240"},
         // A value outside the range the dialog gives: a bitrate above the level's.
         {"-c avc1 --param CRVNVideoMPEGProfileLevel=30 --param CRVNVideoTargetBitrate=50", "takes 0.192 to 10"},
         {"-c apch --param CRVNVideoQuality=101", "CRVNVideoQuality=101: the dialog takes 0 to 100"},

@@ -136,7 +136,7 @@ TEST(H264SetUp, AFailedInitEndsTheExportBeforeAnyFrameIsRequested) {
     for (const int32_t failure : {int32_t(Pallant::kH26xErrInvalidArgument), int32_t(Pallant::kH26xErrCodec)}) {
         H264Export e;
         e.encoder->initResult = failure;
-        EXPECT_EQ(e.object->SetUpH26xEncoder(), failure);
+        EXPECT_EQ(e.object->SetUpH26xEncoder(), Wrenfield::kResultEncoderRefused);
         EXPECT_EQ(e.encoder->calls, std::vector<std::string>{"init"});
         EXPECT_EQ(e.encoder->mInputPixelFormat, Pallant::kH26xNoInputPixelFormat);
     }

@@ -240,14 +240,19 @@ TEST_F(H264ExportTest, ReorderedPicturesAreNeverShownBeforeTheyAreDecoded) {
 }
 
 // Settings the encoder refuses (an odd width, which the dialog would have made even): the
-// export ends with the encoder's result before the host is asked for a single frame.
+// export ends before the host is asked for a single frame, and the error shown says what the
+// encoder refused.
 TEST_F(H264ExportTest, AnEncoderThatCannotBeSetUpEndsTheExportBeforeAnyFrame) {
     hostsim::Host host;
     hostsim::PluginModule plugin(WRENFIELD_KMX_PATH);
     StoreSettings(host, H264Settings{});
     const std::string path = PathOf("refused.mov");
-    EXPECT_EQ(moduletest::ExportVideo(host, plugin, {FourCC("avc1"), 321, 240, k25, 5}, path),
-              Pallant::kH26xErrInvalidArgument);
+    EXPECT_EQ(moduletest::ExportVideo(host, plugin, {FourCC("avc1"), 321, 240, k25, 5}, path), 21);
+    const std::vector<hostsim::ShownMessage> shown = host.Export().Messages();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].kind, 3);
+    EXPECT_EQ(qelcore::string::UTF16ToStd8String(shown[0].text),
+              "The H.264 encoder cannot take the frame size 321x240 (H.264 takes an even width and height).");
     for (const hostsim::VideoRenderer& r : host.Export().VideoRenderers()) {
         const hostsim::Renderer* renderer = host.Export().FindRenderer(r.id);
         ASSERT_NE(renderer, nullptr);
@@ -368,6 +373,13 @@ TEST_F(H264ExportTest, CommonDeliveriesThroughTheCommandAreWrittenAtTheirLevel) 
         EXPECT_EQ(StreamValue(p, 0, "field_order"), c.probedOrder);
         EXPECT_EQ(StreamValue(p, 0, "nb_frames"), "3");
     }
+    // A size stored for another codec is made even when H.264 is chosen: never written otherwise
+    // than asked, and refused in words.
+    const auto odd = scrivel_test::RunCommand(std::string(WRENFIELD_BIN_DIR) + "/wrenexport -q -c apch -o '" +
+                                              PathOf("odd.mov") + "' -s 1281x721 --param CRVNVideoCodec=avc1 2>&1");
+    EXPECT_EQ(WEXITSTATUS(odd.status), 2) << odd.out;
+    EXPECT_EQ(odd.out, "wrenexport: --size: H.264 takes an even width and height (interlaced: a height that is a "
+                       "multiple of 4); the dialog makes 1281x721 1280x720\n");
 }
 
 // Through the main command: audio, timecode, chapters and captions with the H.264 pictures; the

@@ -288,6 +288,11 @@ TEST_F(H26xDialog, EachChangeRunsTheLevelRules) {
         {"odd sizes become even", 0,
          {{{{"CRVNVideoWidth", 1921}}, "CRVNVideoWidth"}, {{{"CRVNVideoHeight", 1081}}, "CRVNVideoHeight"}},
          {{"CRVNVideoWidth", 1920}, {"CRVNVideoHeight", 1080}}, {}},
+        {"switching the codec to H.264 makes a stored odd size even", 0,
+         {{{{"CRVNVideoCodec", double(FourCC("apch"))}}, "CRVNVideoCodec"},
+          {{{"CRVNVideoWidth", 1281}, {"CRVNVideoHeight", 721}, {"CRVNVideoCodec", double(FourCC("avc1"))}},
+           "CRVNVideoCodec"}},
+         {{"CRVNVideoWidth", 1280}, {"CRVNVideoHeight", 720}}, {}},
         {"interlaced heights are a multiple of 4", 0,
          {{{{"CRVNVideoFieldType", 1}, {"CRVNVideoHeight", 1082}}, "CRVNVideoFieldType"}},
          {{"CRVNVideoHeight", 1080}}, {}},
@@ -428,6 +433,10 @@ TEST_F(H26xDialog, PostProcessingCorrectsStoredValues) {
                   {"CRVNMPEGVideoHDR10MaxContentLightLevel", 4000},
                   {"CRVNMPEGVideoHDR10MaxFrameAvgLightLevel", 20},
                   {"CRVNVideoBitrateEncoding", 0}});
+    // A preset's odd size: the encoder takes only even ones.
+    Store({{"CRVNVideoMPEGProfileLevel", 100}, {"CRVNVideoWidth", 1281}, {"CRVNVideoHeight", 721}});
+    ASSERT_EQ(d().PostProcess(), 0);
+    ExpectValues({{"CRVNVideoWidth", 1280}, {"CRVNVideoHeight", 720}});
     const hostsim::StoredParam performance = d().Get("CRVNMPEGVideoEncodingPerformanceParam");
     EXPECT_EQ(performance.record.hidden, 1);
     EXPECT_EQ(performance.record.disabled, 1);
