@@ -3,6 +3,7 @@
 // and the instance's end. The host renders a moving test pattern.
 #include "CodecFormats.h"
 #include "DialogPrint.h"
+#include "ExportColorSpace.h"
 #include "H264LevelTakes.h"
 #include "Host.h"
 #include "PluginModule.h"
@@ -1091,6 +1092,8 @@ int Export(hostsim::Host& host, const hostsim::PluginModule& plugin, const Optio
 
     const SignalCatch signals(host.Export().cancelRequested, UnfinishedPathOf(output));
     const auto exportStart = std::chrono::steady_clock::now();
+    // As a host does, it asks which colour space to render the export in.
+    hostsim::AskExportColorSpace(plugin, host, request);
     const size_t shownBefore = host.Export().Messages().size();
     const zpResult result = plugin.Call(host, 9, &request);
     const double exportSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - exportStart).count();

@@ -91,6 +91,12 @@ zpResult Wrenfield::SetUpH26xEncoder() {
     };
     const auto intParam = [&](const char* identifier) { return ParamFieldValue<int32_t>(record(identifier).value); };
     const auto doubleParam = [&](const char* identifier) { return ParamFieldValue<double>(record(identifier).value); };
+    // One colour description per movie: the movie's colour tag is the stream's, and the HDR10
+    // mastering and light levels go only into a stream of an HDR transfer.
+    mColorPrimaries = uint16_t(colorCodes.colorPrimaries);
+    mTransferCharacteristics = uint16_t(colorCodes.transferCharacteristics);
+    mMatrixCoefficients = uint16_t(colorCodes.matrixCoefficients);
+    const bool hdrStream = colorCodes.transferCharacteristics == 16 || colorCodes.transferCharacteristics == 18;
     const bool keyframeIntervalSet = record("CRVNKeyframeEvery").optionalEnabled != 0;
     const bool rec2020Fallback = intParam(kH26xRec2020Param) != 0;
     const bool hdrFallback = intParam(kH26xHDRParam) != 0;
@@ -101,7 +107,7 @@ zpResult Wrenfield::SetUpH26xEncoder() {
     const int32_t r = encoder.Init(
         s.hasVideo != 0, false, rate, s.width, s.height, GetPixelAspectRatio(), s.fieldType,
         intParam(kH26xTVStandardParam), intParam(kH26xProfileParam), intParam(kH26xLevelParam), 0,
-        intParam(kH26xHDR10Param) != 0, hdr10, intParam(kBitrateEncodingParam), doubleParam(kTargetBitrateParam),
+        intParam(kH26xHDR10Param) != 0 && hdrStream, hdr10, intParam(kBitrateEncodingParam), doubleParam(kTargetBitrateParam),
         doubleParam(kMaxBitrateParam), keyframeIntervalSet, s.keyFrameInterval, {},
         intParam(kH26xMultiplexerParam), intParam(kH26xMuxStreamCompatibilityParam), 0, none, none, none, none, 0,
         true, helper && helper->IsHardwareEncodingSelected(),

@@ -68,11 +68,14 @@ TEST(H264SetUp, PassesTheExportParametersToInitThenStartsTheOnlyPass) {
         bool keyframeBox;
         int32_t keyframes, fieldType, hdr10, rec2020Param, hdrParam;
         int64_t frameDuration;
+        int32_t colorSpace = 0;
+        bool hdr10Sent = false;  // the mastering and light levels go only into an HDR stream
     };
     const Case cases[] = {
         {"High VBR, key frames every 30", 3, 41, 1, 2, 8, 12, true, 30, 0, 0, 0, 0, framestest::kFrame25},
         // The check box, not the value, says whether the interval is set.
-        {"High 10 CBR, HDR10, box off", 4, 100, 0, 0, 20, 0, false, 12, 1, 1, 1, 1, k2997},
+        {"High 10 CBR, HDR10, box off", 4, 100, 0, 0, 20, 0, false, 12, 1, 1, 1, 1, k2997, 3, true},
+        {"HDR10 asked for in a BT.709 stream", 4, 100, 0, 0, 20, 0, false, 12, 0, 1, 1, 1, k2997, 0, false},
         {"Baseline, lower field first", 0, 30, 0, 2, 2, 4, true, 1, 2, 0, 0, 1, framestest::kFrame25},
         // No frame duration: the largest one.
         {"no duration", 1, 40, 1, 2, 5, 5, false, 0, 0, 0, 0, 0, 0},
@@ -92,6 +95,7 @@ TEST(H264SetUp, PassesTheExportParametersToInitThenStartsTheOnlyPass) {
         p.SetDouble("CRVNVideoTargetBitrate", c.target);
         p.SetDouble("CRVNVideoMaxBitrate", c.max);
         p.SetInt("CRVN_VIDEO_HDR10", c.hdr10);
+        p.SetInt("CRVNExportColorSpace", c.colorSpace);
         p.SetInt("CRVNH26xColorPrimariesParam", c.rec2020Param);
         p.SetInt("CRVNH26xHDRParam", c.hdrParam);
         p.SetInt("CRVNMPEGMultiplexer", int32_t(FourCC("MP4 ")));
@@ -121,7 +125,7 @@ TEST(H264SetUp, PassesTheExportParametersToInitThenStartsTheOnlyPass) {
         helper->GetExportColorimetry(codes);
         const int64_t ticks = c.frameDuration != 0 ? c.frameDuration : std::numeric_limits<int64_t>::max();
         const h264test::InitCall expected{
-            true, false, ticks, 1280, 720, 1, 1, c.fieldType, c.tvStandard, c.profile, c.level, 0, c.hdr10 != 0,
+            true, false, ticks, 1280, 720, 1, 1, c.fieldType, c.tvStandard, c.profile, c.level, 0, c.hdr10Sent,
             h264test::Bytes(&hdr10, sizeof hdr10), c.encoding, c.target, c.max, c.keyframeBox, c.keyframes, false,
             int32_t(FourCC("MP4 ")), int32_t(FourCC("STD ")), 0, u"", 0, true, helper->IsHardwareEncodingSelected(),
             helper->IsRec2020Primaries(c.rec2020Param != 0), helper->IsHDRTransfer(c.hdrParam != 0),

@@ -1,6 +1,8 @@
 // H.264 exports through the loaded module and the main command, read by ffprobe, ffmpeg and
 // GStreamer: the profile, level, frames, duration and field order asked for, pictures close to
 // the host's pattern in presentation order, the bitrate asked for, and tracks in step.
+#include "ExportColorSpace.h"
+#include "KMX/KMX.h"
 #include "Pallant/H264Codec.h"
 #include "compressors/CompressorTestSupport.h"
 #include "scrivel/MovieCheck.h"
@@ -261,39 +263,73 @@ TEST_F(H264ExportTest, AnEncoderThatCannotBeSetUpEndsTheExportBeforeAnyFrame) {
     EXPECT_EQ(host.Export().FrameBuffers().Outstanding(), 0u);
 }
 
-// High 10 in an HDR colour space: the stream's colour description, and the mastering display
-// and light levels in the key frames' SEI when HDR10 metadata is asked for, not otherwise.
-TEST_F(H264ExportTest, HDRColourAndHDR10MetadataAsAsked) {
+// The colour an H.264 movie is described in: the stream's VUI and the movie's 'colr' say the
+// same, with colour management (the export colour space the host renders in, which it asks for
+// before the export) and without (the Rec. 2020 and HDR switches); the mastering display and
+// light levels are in the key frames' SEI when HDR10 metadata is asked for in an HDR stream only.
+TEST_F(H264ExportTest, OneColourDescriptionInTheStreamAndTheMovie) {
     struct Case {
         const char* name;
-        int32_t colorSpace, hdr10;
-        const char* transfer;
+        bool colourManagement;
+        int32_t profile, colorSpace, rec2020, hdr, hdr10;
+        uint32_t width, height;
+        const char *primaries, *transfer, *matrix;
+        uint16_t colr[3];
+        bool hdr10Sent;
     };
-    const Case cases[] = {{"pq10", 3, 1, "smpte2084"}, {"hlg", 2, 0, "arib-std-b67"}};
+    const Case cases[] = {
+        {"pq10", true, 4, 3, 0, 0, 1, 320, 240, "bt2020", "smpte2084", "bt2020nc", {9, 16, 9}, true},
+        {"hlg", true, 4, 2, 0, 0, 0, 320, 240, "bt2020", "arib-std-b67", "bt2020nc", {9, 18, 9}, false},
+        {"pal sd", true, 3, 0, 0, 0, 0, 720, 576, "bt709", "bt709", "bt709", {1, 1, 1}, false},
+        {"switches: HDR", false, 4, 0, 1, 1, 1, 320, 240, "bt2020", "smpte2084", "bt2020nc", {9, 16, 9}, true},
+        {"switches: Rec. 2020", false, 4, 0, 1, 0, 1, 320, 240, "bt2020", "bt709", "bt2020nc", {9, 1, 9}, false},
+        {"switches off, pal sd", false, 3, 0, 0, 0, 0, 720, 576, "bt709", "bt709", "bt709", {1, 1, 1}, false},
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        KMX::SetAbleToSupportColorManagement(c.colourManagement);  // read when the module loads
         hostsim::Host host;
         hostsim::PluginModule plugin(WRENFIELD_KMX_PATH);
-        StoreSettings(host, {4, 100, 2, 4, 6});
+        KMX::SetAbleToSupportColorManagement(true);
+        StoreSettings(host, {c.profile, 100, 2, 4, 6});
         host.Params().SetInt("CRVNExportColorSpace", c.colorSpace);
+        host.Params().SetInt("CRVNH26xColorPrimariesParam", c.rec2020);
+        host.Params().SetInt("CRVNH26xHDRParam", c.hdr);
         host.Params().SetInt("CRVN_VIDEO_HDR10", c.hdr10);
         host.Params().SetInt("CRVNMPEGVideoHDR10MasterDisplayPrimaries", 2);
         host.Params().SetInt("CRVNMPEGVideoHDR10MasterDisplayLuminanceMax", 4000);
         host.Params().SetDouble("CRVNMPEGVideoHDR10MasterDisplayLuminanceMin", 0.0005);
         host.Params().SetInt("CRVNMPEGVideoHDR10MaxContentLightLevel", 800);
         host.Params().SetInt("CRVNMPEGVideoHDR10MaxFrameAvgLightLevel", 150);
-        const std::string path = PathOf(std::string(c.name) + ".mov");
-        ASSERT_EQ(moduletest::ExportVideo(host, plugin, {FourCC("avc1"), 320, 240, k25, 5}, path), 0);
+        const std::string path = PathOf("colour.mov");
+        ASSERT_EQ(moduletest::ExportVideo(host, plugin, {FourCC("avc1"), c.width, c.height, k25, 5}, path), 0);
         const scrivel_test::Probe probe = scrivel_test::ProbeMovie(path);
-        EXPECT_EQ(StreamValue(probe, 0, "profile"), "High 10");
-        EXPECT_EQ(StreamValue(probe, 0, "color_primaries"), "bt2020");
+        EXPECT_EQ(StreamValue(probe, 0, "profile"), c.profile == 4 ? "High 10" : "High");
+        EXPECT_EQ(StreamValue(probe, 0, "color_primaries"), c.primaries);
         EXPECT_EQ(StreamValue(probe, 0, "color_transfer"), c.transfer);
-        EXPECT_EQ(StreamValue(probe, 0, "color_space"), "bt2020nc");
+        EXPECT_EQ(StreamValue(probe, 0, "color_space"), c.matrix);
+        if (c.colourManagement) {
+            // The plug-in asked the host's colour management about the colour space it renders in.
+            const auto rendered = hostsim::CodesOfColorSpace(host.Export().lastColorSpace);
+            ASSERT_TRUE(rendered);
+            EXPECT_EQ(std::vector<uint32_t>({rendered->colorPrimaries, rendered->transferCharacteristics,
+                                             rendered->matrixCoefficients}),
+                      std::vector<uint32_t>({c.colr[0], c.colr[1], c.colr[2]}));
+        }
 
-        const scrivel_test::Samples samples = scrivel_test::ExpandSamples(scrivel_test::ReadMovie(path).Track(0));
+        const scrivel_test::Movie movie = scrivel_test::ReadMovie(path);
+        const std::vector<scrivel_test::Box> entries = movie.Track(0).At("mdia/minf/stbl/stsd").Children(8);
+        ASSERT_FALSE(entries.empty());
+        const scrivel_test::Box colr = entries[0].Child(scrivel_test::FourCC("colr"), 0, 78);
+        ASSERT_TRUE(colr);
+        EXPECT_EQ(colr.U32(0), scrivel_test::FourCC("nclc"));
+        EXPECT_EQ(std::vector<uint16_t>({colr.U16(4), colr.U16(6), colr.U16(8)}),
+                  std::vector<uint16_t>(std::begin(c.colr), std::end(c.colr)));
+
+        const scrivel_test::Samples samples = scrivel_test::ExpandSamples(movie.Track(0));
         ASSERT_FALSE(samples.sizes.empty());
         const auto sei = SeiMessages(Units(scrivel_test::ReadFile(path, samples.offsets[0], samples.sizes[0])));
-        if (!c.hdr10) {
+        if (!c.hdr10Sent) {
             EXPECT_FALSE(sei.count(137) || sei.count(144));
             continue;
         }
