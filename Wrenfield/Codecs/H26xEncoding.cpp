@@ -120,18 +120,28 @@ zpResult Wrenfield::SetUpH26xEncoder() {
         // The user is told what was refused, as the host shows an export's error.
         const std::string what = RefusedH26xSettings(r, s, intParam(kH26xProfileParam), intParam(kH26xLevelParam),
                                                      doubleParam(kTargetBitrateParam), doubleParam(kMaxBitrateParam));
-        auto& localizer = qelcore::config::Localizer::Get();
-        const std::u16string title =
-            localizer.Localize("$$$/Tavrel/Exporters/Wrenfield/H264EncoderRefusedTitle=Corvane Ferrant");
-        const std::u16string text = qelcore::string::ReplaceInString(
-            localizer.Localize("$$$/Tavrel/Exporters/Wrenfield/H264EncoderRefused=The H.264 encoder cannot take @0."),
-            {qelcore::string::Std8ToUTF16String(what)});
-        if (mExporterUtilitySuite && mExporterUtilitySuite->ShowMessage)
-            mExporterUtilitySuite->ShowMessage(id, 3, title.c_str(), text.c_str());
+        ShowH26xError("$$$/Tavrel/Exporters/Wrenfield/H264EncoderRefused=The H.264 encoder cannot take @0.", what);
         return kResultEncoderRefused;
     }
     if (encoder.mInputPixelFormat == Pallant::kH26xNoInputPixelFormat) return kResultNotMade;
     return encoder.StartVideoPass(0);
+}
+
+void Wrenfield::ShowH26xError(const char* key, const std::string& detail) {
+    auto& localizer = qelcore::config::Localizer::Get();
+    const std::u16string title =
+        localizer.Localize("$$$/Tavrel/Exporters/Wrenfield/H264EncoderErrorTitle=Corvane Ferrant");
+    const std::u16string text =
+        qelcore::string::ReplaceInString(localizer.Localize(key), {qelcore::string::Std8ToUTF16String(detail)});
+    if (mExporterUtilitySuite && mExporterUtilitySuite->ShowMessage)
+        mExporterUtilitySuite->ShowMessage(GetExporterID(), 3, title.c_str(), text.c_str());
+}
+
+zpResult Wrenfield::ReportH26xFeedFailure(zpResult result) {
+    if (result >= 0) return result;
+    ShowH26xError("$$$/Tavrel/Exporters/Wrenfield/H264EncoderFailed=The H.264 encoder could not encode frame @0.",
+                  std::to_string(mFirstFrame + mH26xFramesFed - 1) + " (its result " + std::to_string(result) + ")");
+    return kResultEncoderRefused;
 }
 
 void Wrenfield::AddH26xDecoderConfiguration(QT::QTImageDescription& description) {

@@ -4,6 +4,7 @@
 #include "H26xEncoding.h"
 #include "Pallant/Testing.h"
 #include "StartCodes.h"
+#include "qelcore/String.h"
 #include "frames/FrameTestSupport.h"
 #include "h264/FakeEncoder.h"
 
@@ -380,6 +381,16 @@ TEST(H264Feed, AFailedPushEndsTheRepeatsAndTheFrameIsStillDisposed) {
     EXPECT_EQ(e.object->mH26xFramesFed, 2);
     EXPECT_EQ(e.object->mFramesInFlight.load(), 0);
     EXPECT_EQ(e.Buffers().Outstanding(), 0u);
+    // The export does not end with the encoder's bare result: the user is shown what failed.
+    EXPECT_EQ(e.object->ReportH26xFeedFailure(Pallant::kH26xErrCodec), Wrenfield::kResultEncoderRefused);
+    const std::vector<hostsim::ShownMessage> shown = e.host.Export().Messages();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].kind, 3);
+    EXPECT_EQ(qelcore::string::UTF16ToStd8String(shown[0].text),
+              "The H.264 encoder could not encode frame 1 (its result -4).");
+    for (const zpResult passed : {0, 1, int32_t(Wrenfield::kResultFrameWithoutData)})
+        EXPECT_EQ(e.object->ReportH26xFeedFailure(passed), passed);
+    EXPECT_EQ(e.host.Export().Messages().size(), 1u);
 }
 
 TEST(H264Feed, AFrameWithoutPixelsIsNeverPushed) {
