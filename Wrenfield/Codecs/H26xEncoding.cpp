@@ -124,7 +124,12 @@ zpResult Wrenfield::SetUpH26xEncoder() {
         return kResultEncoderRefused;
     }
     if (encoder.mInputPixelFormat == Pallant::kH26xNoInputPixelFormat) return kResultNotMade;
-    return encoder.StartVideoPass(0);
+    if (const int32_t started = encoder.StartVideoPass(0); started != 0) {
+        ShowH26xError("$$$/Tavrel/Exporters/Wrenfield/H264EncoderNotStarted=The H.264 encoder could not start (@0).",
+                      "its result " + std::to_string(started));
+        return kResultEncoderRefused;
+    }
+    return kZpResultSuccess;
 }
 
 void Wrenfield::ShowH26xError(const char* key, const std::string& detail) {

@@ -142,8 +142,21 @@ TEST(H264SetUp, AFailedInitEndsTheExportBeforeAnyFrameIsRequested) {
         H264Export e;
         e.encoder->initResult = failure;
         EXPECT_EQ(e.object->SetUpH26xEncoder(), Wrenfield::kResultEncoderRefused);
+        const std::vector<hostsim::ShownMessage> shown = e.host.Export().Messages();
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_EQ(qelcore::string::UTF16ToStd8String(shown[0].text).rfind("The H.264 encoder cannot take ", 0), 0u);
         EXPECT_EQ(e.encoder->calls, std::vector<std::string>{"init"});
         EXPECT_EQ(e.encoder->mInputPixelFormat, Pallant::kH26xNoInputPixelFormat);
+    }
+    {
+        // A pass that does not start: the error shown says so.
+        H264Export e;
+        e.encoder->passResult = Pallant::kH26xErrCodec;
+        EXPECT_EQ(e.object->SetUpH26xEncoder(), Wrenfield::kResultEncoderRefused);
+        const std::vector<hostsim::ShownMessage> shown = e.host.Export().Messages();
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_EQ(qelcore::string::UTF16ToStd8String(shown[0].text),
+                  "The H.264 encoder could not start (its result -4).");
     }
     // An encoder the codec library cannot make.
     H264Export e;
