@@ -1115,7 +1115,8 @@ int Export(hostsim::Host& host, const hostsim::PluginModule& plugin, const Optio
         throw ExportError{"--param CRVNVideoVRStereoscopic: the VR frame layout is 0 (monoscopic), 1 (over/under) or "
                           "2 (side by side); the movie is kept without the VR metadata"};
     if (result != kZpResultSuccess) {
-        // A refused encoder set-up (21): the error the plug-in showed says what was refused.
+        // An H.264 encoder that refused its settings or a frame (21): the error the plug-in showed
+        // says what it refused.
         const std::vector<hostsim::ShownMessage> shown = host.Export().Messages();
         for (size_t i = shownBefore; result == 21 && i < shown.size(); ++i)
             if (shown[i].kind == 3) throw ExportError{"the export failed: " + qelcore::string::UTF16ToStd8String(shown[i].text)};

@@ -93,6 +93,15 @@ std::vector<uint8_t> BigEndian(std::initializer_list<uint32_t> values, size_t wi
     return bytes;
 }
 
+// The video track's 'nclc' colour tag: primaries, transfer and matrix; empty without one.
+std::vector<uint16_t> ColourTag(const scrivel_test::Movie& movie) {
+    const std::vector<scrivel_test::Box> entries = movie.Track(0).At("mdia/minf/stbl/stsd").Children(8);
+    if (entries.empty()) return {};
+    const scrivel_test::Box colr = entries[0].Child(scrivel_test::FourCC("colr"), 0, 78);
+    if (!colr || colr.U32(0) != scrivel_test::FourCC("nclc")) return {};
+    return {colr.U16(4), colr.U16(6), colr.U16(8)};
+}
+
 class H264ExportTest : public scrivel_test::MovieTest {
 protected:
     // Exports through the module; the probe of the movie.
@@ -318,13 +327,7 @@ TEST_F(H264ExportTest, OneColourDescriptionInTheStreamAndTheMovie) {
         }
 
         const scrivel_test::Movie movie = scrivel_test::ReadMovie(path);
-        const std::vector<scrivel_test::Box> entries = movie.Track(0).At("mdia/minf/stbl/stsd").Children(8);
-        ASSERT_FALSE(entries.empty());
-        const scrivel_test::Box colr = entries[0].Child(scrivel_test::FourCC("colr"), 0, 78);
-        ASSERT_TRUE(colr);
-        EXPECT_EQ(colr.U32(0), scrivel_test::FourCC("nclc"));
-        EXPECT_EQ(std::vector<uint16_t>({colr.U16(4), colr.U16(6), colr.U16(8)}),
-                  std::vector<uint16_t>(std::begin(c.colr), std::end(c.colr)));
+        EXPECT_EQ(ColourTag(movie), std::vector<uint16_t>(std::begin(c.colr), std::end(c.colr)));
 
         const scrivel_test::Samples samples = scrivel_test::ExpandSamples(movie.Track(0));
         ASSERT_FALSE(samples.sizes.empty());
@@ -341,6 +344,14 @@ TEST_F(H264ExportTest, OneColourDescriptionInTheStreamAndTheMovie) {
         ASSERT_TRUE(sei.count(144));
         EXPECT_EQ(sei.at(144), BigEndian({800, 150}));
     }
+    // Through the main command, whose host renders in the colour space the plug-in asks for.
+    const std::string path = PathOf("hlg.mov");
+    const auto r = scrivel_test::RunCommand(std::string(WRENFIELD_BIN_DIR) + "/wrenexport -q -c avc1 -o '" + path +
+                                            "' -s 320x240 -d 0.2 --param CRVNVideoMPEGProfile=4 "
+                                            "--param CRVNExportColorSpace=2 2>&1");
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(StreamValue(scrivel_test::ProbeMovie(path), 0, "color_transfer"), "arib-std-b67");
+    EXPECT_EQ(ColourTag(scrivel_test::ReadMovie(path)), (std::vector<uint16_t>{9, 18, 9}));
 }
 
 TEST_F(H264ExportTest, ConstantAndVariableBitratesLandNearTheirTarget) {
