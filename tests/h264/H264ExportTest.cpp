@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 
 #include <cstring>
+#include <future>
 #include <map>
 #include <sstream>
 #include <string>
@@ -394,15 +395,29 @@ TEST_F(H264ExportTest, CommonDeliveriesThroughTheCommandAreWrittenAtTheirLevel) 
         {"1280x720", "50", "progressive", 32, "50/1", "progressive"},
         {"1280x720", "59.94", "progressive", 40, "60000/1001", "progressive"},
     };
-    for (const Case& c : cases) {
+    // The exports run a few side by side, each into its own movie.
+    constexpr size_t kSideBySide = 4;
+    std::vector<scrivel_test::CommandResult> results(std::size(cases));
+    for (size_t first = 0; first < std::size(cases); first += kSideBySide) {
+        std::vector<std::future<scrivel_test::CommandResult>> runs;
+        for (size_t i = first; i < std::min(first + kSideBySide, std::size(cases)); ++i) {
+            const Case& c = cases[i];
+            runs.push_back(std::async(std::launch::async, scrivel_test::RunCommand,
+                                      std::string(WRENFIELD_BIN_DIR) + "/wrenexport -q -c avc1 -o '" +
+                                          PathOf("delivery" + std::to_string(i) + ".mov") + "' -s " + c.size +
+                                          " -r " + c.rate + " -d " + std::to_string(3.0 / std::stod(c.rate)) +
+                                          " --field-order " + c.fieldOrder + " --param CRVNVideoMPEGProfileLevel=" +
+                                          std::to_string(c.level) + " 2>&1"));
+        }
+        for (size_t j = 0; j < runs.size(); ++j) results[first + j] = runs[j].get();
+    }
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
         const std::string label = std::string(c.size) + " " + c.rate + " " + c.fieldOrder + " level " +
                                   std::to_string(c.level);
         SCOPED_TRACE(label);
-        const std::string path = PathOf("delivery.mov");
-        const auto r = scrivel_test::RunCommand(
-            std::string(WRENFIELD_BIN_DIR) + "/wrenexport -q -c avc1 -o '" + path + "' -s " + c.size + " -r " +
-            c.rate + " -d " + std::to_string(3.0 / std::stod(c.rate)) + " --field-order " + c.fieldOrder +
-            " --param CRVNVideoMPEGProfileLevel=" + std::to_string(c.level) + " 2>&1");
+        const std::string path = PathOf("delivery" + std::to_string(i) + ".mov");
+        const scrivel_test::CommandResult& r = results[i];
         if (!c.frameRate) {
             EXPECT_EQ(WEXITSTATUS(r.status), 2) << r.out;
             EXPECT_NE(r.out.find("level " + std::to_string(c.level / 10) + "." + std::to_string(c.level % 10) +
