@@ -542,6 +542,23 @@ TEST_F(H26xDialog, WithoutColourManagementTheSwitchesChooseHDR) {
         EXPECT_EQ(d().Int("CRVNH26xHDRParam"), c.hdr) << c.profile << " " << c.rec2020;
         EXPECT_EQ(d().Get("CRVNH26xHDRParam").record.disabled, c.hdrDisabled) << c.profile << " " << c.rec2020;
     }
+    // The switches choose the colour codes, whatever export colour space is stored.
+    struct Codes {
+        int32_t rec2020, hdr;
+        uint32_t primaries, transfer, matrix;
+    };
+    const Codes codes[] = {{0, 0, 1, 1, 1}, {1, 0, 9, 1, 9}, {1, 1, 9, 16, 9}, {0, 1, 1, 1, 1}};
+    d().SetInt("CRVNVideoMPEGProfile", 4);
+    d().SetInt("CRVNExportColorSpace", 2);
+    for (const Codes& c : codes) {
+        d().SetInt("CRVNH26xColorPrimariesParam", c.rec2020);
+        d().SetInt("CRVNH26xHDRParam", c.hdr);
+        zpSEIColorCodesRec r{1, 1, 1, 8, 0, 0, 0};
+        d().object->MakeH26xParamHelper(d().ID())->GetExportColorimetry(r);
+        EXPECT_EQ(std::vector<uint32_t>({r.colorPrimaries, r.transferCharacteristics, r.matrixCoefficients, r.bitDepth}),
+                  std::vector<uint32_t>({c.primaries, c.transfer, c.matrix, 10}))
+            << c.rec2020 << " " << c.hdr;
+    }
 }
 
 TEST_F(H26xDialog, BitrateSummaryInTheUsersNumberFormat) {
