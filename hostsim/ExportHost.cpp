@@ -4,6 +4,7 @@
 #include "SuiteFaults.h"
 #include "qelcore/String.h"
 #include "sdk/ColorManagementSuite.h"
+#include "ExportColorSpace.h"
 #include "sdk/ExportFileSuite.h"
 #include "sdk/ExportInfoSuite.h"
 #include "sdk/ExportRecords.h"
@@ -335,7 +336,7 @@ zpResult GetExportSourceInfo(uint32_t, int32_t infoSelector, void* answer) {
 zpResult GetColorCodes(const uint8_t* colorSpace16, zpSEIColorCodesRec* codes) {
     if (!colorSpace16 || !codes) return kZpResultError;
     std::memcpy(E().lastColorSpace, colorSpace16, sizeof E().lastColorSpace);
-    *codes = E().colorCodes;
+    *codes = CodesOfColorSpace(colorSpace16).value_or(E().colorCodes);
     return kZpResultSuccess;
 }
 

@@ -91,8 +91,8 @@ public:
     zpExportTimecodeSourceRec* NewTimecodeSourceRecord();
     int32_t TimecodeSourceQueries() const;
 
-    // The colour codes the colour-management suite gives for any export colour space, and the
-    // colour space it was last asked about.
+    // The colour codes the colour-management suite gives for any export colour space but those
+    // it names by their codes (ColorSpaceOfCodes), and the colour space it was last asked about.
     zpSEIColorCodesRec colorCodes{1, 1, 1, 8, 0, 0, 0};
     uint8_t lastColorSpace[16] = {};
 

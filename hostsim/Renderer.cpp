@@ -68,9 +68,9 @@ const qelmediatypes::PixelFormat kPatternFormat = qelmediatypes::LookupPixelForm
 
 GV::IVideoFrameRef Renderer::RenderPattern(int32_t index, const qelmediatypes::PixelFormat& format, uint32_t width,
                                            uint32_t height, const qelmediatypes::PixelAspectRatio& aspect,
-                                           int32_t grain) {
+                                           int32_t grain, const qelmediatypes::color::ColorSpace& colorSpace) {
     GV::IVideoFrameRef pattern;  // every pixel is drawn
-    if (QL::CreateVideoFrameForOverwrite(pattern, kPatternFormat, width, height, aspect, {}) < 0) return {};
+    if (QL::CreateVideoFrameForOverwrite(pattern, kPatternFormat, width, height, aspect, colorSpace) < 0) return {};
     QL::IVideoFrameMemoryAccess* memory = QL::GetMemoryAccess(pattern);
     uint8_t* pixels = memory->GetPixelAddress();
     const int64_t rowBytes = memory->GetRowBytes();
@@ -115,7 +115,7 @@ GV::IVideoFrameRef Renderer::RenderPattern(int32_t index, const qelmediatypes::P
     }
     if (format == kPatternFormat) return pattern;
     GV::IVideoFrameRef frame;
-    if (QL::CreateVideoFrame(frame, format, width, height, aspect, {}, false, false) < 0 ||
+    if (QL::CreateVideoFrame(frame, format, width, height, aspect, colorSpace, false, false) < 0 ||
         QL::VideoFrameManipulators::CopyFrame(pattern, frame, 4, {}) < 0)
         return {};
     return frame;
@@ -239,7 +239,8 @@ GV::IVideoFrameRef Renderer::MakeFrame(const Job& job) {
     const auto draw = [&](int32_t index) {
         const auto start = std::chrono::steady_clock::now();
         GV::IVideoFrameRef frame = mScript.source ? mScript.source(index, job.format, job.width, job.height, job.aspect)
-                                                  : RenderPattern(index, job.format, job.width, job.height, job.aspect, mScript.grain);
+                                                  : RenderPattern(index, job.format, job.width, job.height, job.aspect, mScript.grain,
+                                                                  mScript.colorSpace);
         if (stats) {
             stats->renderNanoseconds.fetch_add(NanosecondsSince(start), std::memory_order_relaxed);
             stats->rendered.fetch_add(1, std::memory_order_relaxed);

@@ -95,6 +95,8 @@ struct RenderScript {
     int32_t grain = 0;
     // Where the render and copy times go, when set.
     std::shared_ptr<RenderStats> stats;
+    // The colour space the frames are rendered in (the default space: all zeros).
+    qelmediatypes::color::ColorSpace colorSpace;
     // Renders frame `index` in place of the test pattern, when set (the sequence's source
     // movies); an empty frame is delivered as no frame buffer.
     std::function<GV::IVideoFrameRef(int32_t index, const qelmediatypes::PixelFormat& format, uint32_t width,
@@ -147,10 +149,11 @@ public:
     bool Released() const;
 
     // The test pattern of frame `index`: a moving bar and the frame number, in `format`, with
-    // `grain` (0 to 255) of noise that changes every frame. Empty when Quillet cannot make the format.
+    // `grain` (0 to 255) of noise that changes every frame, in `colorSpace`. Empty when Quillet
+    // cannot make the format.
     static GV::IVideoFrameRef RenderPattern(int32_t index, const qelmediatypes::PixelFormat& format, uint32_t width,
                                             uint32_t height, const qelmediatypes::PixelAspectRatio& aspect,
-                                            int32_t grain = 0);
+                                            int32_t grain = 0, const qelmediatypes::color::ColorSpace& colorSpace = {});
 
 private:
     struct Job {

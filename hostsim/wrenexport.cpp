@@ -3,8 +3,10 @@
 // and the instance's end. The host renders a moving test pattern.
 #include "CodecFormats.h"
 #include "DialogPrint.h"
-#include "MatchSourceReport.h"
+#include "ExportColorSpace.h"
+#include "H264LevelTakes.h"
 #include "Host.h"
+#include "MatchSourceReport.h"
 #include "OutputPath.h"
 #include "PluginModule.h"
 #include "SourceMovie.h"
@@ -821,22 +823,38 @@ private:
     std::vector<unsigned char> mRecord;
 };
 
-// The frame size, rate, field order and pixel aspect as the dialog stores them.
+// The frame size, rate, field order and pixel aspect as the dialog stores them. As a person at
+// the dialog would, the rate and size that ask less of a level (a lower rate, a smaller side)
+// are entered before those that ask more, so each is taken where the level takes the result.
 void StoreVideoFormat(hostsim::ParamStore& params, const Settings& s, Dialog* dialog) {
     const auto changed = [&](const char* id) {
         if (dialog) dialog->Changed(id);
     };
-    params.SetInt("CRVNVideoWidth", int32_t(s.width));
-    changed("CRVNVideoWidth");
-    params.SetInt("CRVNVideoHeight", int32_t(s.height));
-    changed("CRVNVideoHeight");
-    // The plug-in reads a frame of at most a second as ticks; a longer one as frames a second.
-    if (s.rate.frameDuration <= kTicksPerSecond) {
-        params.SetInt64("CRVNVideoFPS", s.rate.frameDuration);
-    } else {
-        params.SetDouble("CRVNVideoFPS", FloatRateFor(s.rate.frameDuration));
+    const auto storeRate = [&] {
+        // The plug-in reads a frame of at most a second as ticks; a longer one as frames a second.
+        if (s.rate.frameDuration <= kTicksPerSecond) {
+            params.SetInt64("CRVNVideoFPS", s.rate.frameDuration);
+        } else {
+            params.SetDouble("CRVNVideoFPS", FloatRateFor(s.rate.frameDuration));
+        }
+        changed("CRVNVideoFPS");
+    };
+    const auto storeSide = [&](const char* id, int64_t value) {
+        params.SetInt(id, int32_t(value));
+        changed(id);
+    };
+    const std::optional<hostsim::StoredParam> fps = params.Find("CRVNVideoFPS");
+    const int64_t duration = fps && (fps->type == kParamTypeInt64 || fps->type == kParamTypeTime)
+                                 ? params.Value<int64_t>("CRVNVideoFPS")
+                                 : 0;
+    const bool rateLowers = duration <= 0 || s.rate.frameDuration >= duration;
+    const bool widthLowers = s.width <= params.Value<int32_t>("CRVNVideoWidth");
+    const bool heightLowers = s.height <= params.Value<int32_t>("CRVNVideoHeight");
+    for (const bool lowering : {true, false}) {
+        if (rateLowers == lowering) storeRate();
+        if (widthLowers == lowering) storeSide("CRVNVideoWidth", s.width);
+        if (heightLowers == lowering) storeSide("CRVNVideoHeight", s.height);
     }
-    changed("CRVNVideoFPS");
     params.SetInt("CRVNVideoFieldType", s.fieldType);
     changed("CRVNVideoFieldType");
     params.SetRatio("CRVNVideoAspect", int32_t(s.aspect.num), int32_t(s.aspect.den));
@@ -856,6 +874,15 @@ bool VideoFormatHolds(const hostsim::ParamStore& params, const Settings& s) {
 // chosen profile and level do not take is refused.
 void CheckH264Format(const hostsim::ParamStore& params, const Settings& s) {
     if (uint32_t(params.Value<int32_t>("CRVNVideoCodec")) != FourCC("avc1") || VideoFormatHolds(params, s)) return;
+    if (s.width % 2 != 0 || s.height % (s.fieldType != 0 ? 4 : 2) != 0)
+        throw UsageError{"--size: H.264 takes an even width and height (interlaced: a height that is a multiple of "
+                         "4); the dialog makes " + std::to_string(s.width) + "x" + std::to_string(s.height) + " " +
+                         std::to_string(params.Value<int32_t>("CRVNVideoWidth")) + "x" +
+                         std::to_string(params.Value<int32_t>("CRVNVideoHeight"))};
+    if (const std::string takes = hostsim::H264LevelTakes(params, s.width, s.height, s.rate.frameDuration, s.fieldType);
+        !takes.empty())
+        throw UsageError{"--size/--rate/--field-order: more than the H.264 level takes: " + takes +
+                         "; --param CRVNVideoMPEGProfileLevel=100 for no level"};
     const int64_t duration = params.Value<int64_t>("CRVNVideoFPS");
     char rate[32] = "";
     if (duration > 0) std::snprintf(rate, sizeof rate, " at %.3f frames a second", double(kTicksPerSecond) / double(duration));
@@ -1070,6 +1097,9 @@ int Export(hostsim::Host& host, const hostsim::PluginModule& plugin, const Optio
 
     const SignalCatch signals(host.Export().cancelRequested, UnfinishedPathOf(output));
     const auto exportStart = std::chrono::steady_clock::now();
+    // As a host does, it asks which colour space to render the export in.
+    hostsim::AskExportColorSpace(plugin, host, request);
+    const size_t shownBefore = host.Export().Messages().size();
     const zpResult result = plugin.Call(host, 9, &request);
     gExportEnded = 1;
     const double exportSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - exportStart).count();
@@ -1092,7 +1122,16 @@ int Export(hostsim::Host& host, const hostsim::PluginModule& plugin, const Optio
     if (result == 3 && VRLayoutRefused(host.Params()))
         throw ExportError{"--param CRVNVideoVRStereoscopic: the VR frame layout is 0 (monoscopic), 1 (over/under) or "
                           "2 (side by side)" + nothingWritten};
-    if (result != kZpResultSuccess) throw ExportError{ExportFailure(result, output, leastFree) + nothingWritten};
+    if (result != kZpResultSuccess) {
+        // An H.264 encoder that refused its settings or a frame (21): the error the plug-in showed
+        // says what it refused.
+        const std::vector<hostsim::ShownMessage> shown = host.Export().Messages();
+        for (size_t i = shownBefore; result == 21 && i < shown.size(); ++i)
+            if (shown[i].kind == 3)
+                throw ExportError{"the export failed: " + qelcore::string::UTF16ToStd8String(shown[i].text) +
+                                  nothingWritten};
+        throw ExportError{ExportFailure(result, output, leastFree) + nothingWritten};
+    }
     // 24p DV is written as 29.97 frames a second DV, four frames becoming five.
     const std::optional<int64_t> pulldownFrames = codec == CodeOf("pr24") ? VideoFramesIn(output) : std::nullopt;
     const std::string frames = pulldownFrames ? std::to_string(*pulldownFrames) + " frames at 29.97 fps (2:3 pulldown of " +

@@ -200,6 +200,8 @@ int32_t H26xParamHelper::OnValidateParamChanged(const void* selectorRecord) {
         ApplyMatchSourceBitrate();
         SetIntParamValue("CRVNRenderDeepColor", 0, 0);
         SetIntParamValue(kH26xLevelParam, 100, 0);
+        // A size stored for another codec may be odd: the encoder takes only even ones.
+        EnforceEvenFrameSize(nullptr);
     }
     return 0;
 }
@@ -208,6 +210,8 @@ int32_t H26xParamHelper::PostProcessBitrateParams() {
     ApplyLevelConstraints(false);
     FilterFrameRateList(10.0f);
     ApplyLevelConstraints(true);
+    // Stored settings (a preset) may carry an odd size, which the encoder does not take.
+    EnforceEvenFrameSize(nullptr);
     SetHidden(kMinBitrateParam, true);
     SetBitrateEncodingList();
     UpdateParamEnableStates();

@@ -90,7 +90,12 @@ void H26xParamHelper::GetBitrateSummary(std::u16string& out, const zpStringSuite
 }
 
 void H26xParamHelper::GetExportColorimetry(zpSEIColorCodesRec& codes) {
-    const int32_t space = GetInt(kExportColorSpaceParam);
+    // Without colour management the host knows no export colour space: the Rec. 2020 and HDR
+    // switches choose it (HDR is PQ), as the dialog maps them to one when it can.
+    const int32_t space = mColorManagementSupported ? GetInt(kExportColorSpaceParam)
+                          : GetInt(kH26xRec2020Param) == 0 ? 0
+                          : GetInt(kH26xHDRParam) != 0     ? 3
+                                                           : 1;
     if (space < 0 || space > 3) return;
     codes.colorPrimaries = kExportColorCodes[space].primaries;
     codes.transferCharacteristics = kExportColorCodes[space].transfer;

@@ -10,12 +10,15 @@
 #include "StartCodes.h"
 #include "VideoCodecCatalogue.h"
 #include "Wrenfield.h"
+#include "qelcore/Localizer.h"
+#include "qelcore/String.h"
 #include "qelmediatypes/PixelFormatProperties.h"
 
 #include <algorithm>
 #include <cstring>
 #include <limits>
 #include <numeric>
+#include <string>
 #include <vector>
 
 namespace Wrenfield {
@@ -33,6 +36,26 @@ uint8_t DependencyFlags(uint16_t pictureType) {
     case Pallant::kH26xPictureDisposable: return 0x08;  // no other sample depends on it
     default: return 0x20;                               // depends on no other sample
     }
+}
+
+// What the encoder refused, in words: the setting it cannot take where one is plain, else the
+// settings it was given.
+std::string RefusedH26xSettings(int32_t result, const ExportSettings& s, int32_t profile, int32_t level,
+                                double targetMbps, double maxMbps) {
+    const auto mbps = [](double v) {
+        return qelcore::string::UTF16ToStd8String(qelcore::string::NumberToString(v, 0, 3, 0, 0)) + " Mbps";
+    };
+    const bool interlaced = s.fieldType == 1 || s.fieldType == 2;
+    const std::string size = std::to_string(s.width) + "x" + std::to_string(s.height);
+    if (result == Pallant::kH26xErrUnavailable) return "there is no H.264 encoder on this system";
+    if (s.width % 2 != 0 || s.height % (interlaced ? 4 : 2) != 0)
+        return "the frame size " + size + " (H.264 takes an even width and height" +
+               (interlaced ? ", and interlaced a height that is a multiple of 4)" : ")");
+    if (profile < 0 || profile > 4) return "the profile " + std::to_string(profile);
+    if (targetMbps <= 0) return "a target bitrate of " + mbps(targetMbps);
+    return "these settings (" + size + (interlaced ? " interlaced" : "") + ", profile " + std::to_string(profile) +
+           ", level " + std::to_string(level) + ", target " + mbps(targetMbps) + ", maximum " + mbps(maxMbps) +
+           "; its result " + std::to_string(result) + ")";
 }
 
 }  // namespace
@@ -68,6 +91,12 @@ zpResult Wrenfield::SetUpH26xEncoder() {
     };
     const auto intParam = [&](const char* identifier) { return ParamFieldValue<int32_t>(record(identifier).value); };
     const auto doubleParam = [&](const char* identifier) { return ParamFieldValue<double>(record(identifier).value); };
+    // One colour description per movie: the movie's colour tag is the stream's, and the HDR10
+    // mastering and light levels go only into a stream of an HDR transfer.
+    mColorPrimaries = uint16_t(colorCodes.colorPrimaries);
+    mTransferCharacteristics = uint16_t(colorCodes.transferCharacteristics);
+    mMatrixCoefficients = uint16_t(colorCodes.matrixCoefficients);
+    const bool hdrStream = colorCodes.transferCharacteristics == 16 || colorCodes.transferCharacteristics == 18;
     const bool keyframeIntervalSet = record("CRVNKeyframeEvery").optionalEnabled != 0;
     const bool rec2020Fallback = intParam(kH26xRec2020Param) != 0;
     const bool hdrFallback = intParam(kH26xHDRParam) != 0;
@@ -78,7 +107,7 @@ zpResult Wrenfield::SetUpH26xEncoder() {
     const int32_t r = encoder.Init(
         s.hasVideo != 0, false, rate, s.width, s.height, GetPixelAspectRatio(), s.fieldType,
         intParam(kH26xTVStandardParam), intParam(kH26xProfileParam), intParam(kH26xLevelParam), 0,
-        intParam(kH26xHDR10Param) != 0, hdr10, intParam(kBitrateEncodingParam), doubleParam(kTargetBitrateParam),
+        intParam(kH26xHDR10Param) != 0 && hdrStream, hdr10, intParam(kBitrateEncodingParam), doubleParam(kTargetBitrateParam),
         doubleParam(kMaxBitrateParam), keyframeIntervalSet, s.keyFrameInterval, {},
         intParam(kH26xMultiplexerParam), intParam(kH26xMuxStreamCompatibilityParam), 0, none, none, none, none, 0,
         true, helper && helper->IsHardwareEncodingSelected(),
@@ -87,9 +116,37 @@ zpResult Wrenfield::SetUpH26xEncoder() {
         helper ? helper->GetSourceStartFrame() : 0, 0, qelmediatypes::TickTime(s.startTime),
         qelmediatypes::TickTime(s.endTime), nullptr, rate, 0, false);
     // Frames are requested in the input format the encoder names: without one there is no export.
-    if (r != 0) return r;
+    if (r != 0) {
+        // The user is told what was refused, as the host shows an export's error.
+        const std::string what = RefusedH26xSettings(r, s, intParam(kH26xProfileParam), intParam(kH26xLevelParam),
+                                                     doubleParam(kTargetBitrateParam), doubleParam(kMaxBitrateParam));
+        ShowH26xError("$$$/Tavrel/Exporters/Wrenfield/H264EncoderRefused=The H.264 encoder cannot take @0.", what);
+        return kResultEncoderRefused;
+    }
     if (encoder.mInputPixelFormat == Pallant::kH26xNoInputPixelFormat) return kResultNotMade;
-    return encoder.StartVideoPass(0);
+    if (const int32_t started = encoder.StartVideoPass(0); started != 0) {
+        ShowH26xError("$$$/Tavrel/Exporters/Wrenfield/H264EncoderNotStarted=The H.264 encoder could not start (@0).",
+                      "its result " + std::to_string(started));
+        return kResultEncoderRefused;
+    }
+    return kZpResultSuccess;
+}
+
+void Wrenfield::ShowH26xError(const char* key, const std::string& detail) {
+    auto& localizer = qelcore::config::Localizer::Get();
+    const std::u16string title =
+        localizer.Localize("$$$/Tavrel/Exporters/Wrenfield/H264EncoderErrorTitle=Corvane Ferrant");
+    const std::u16string text =
+        qelcore::string::ReplaceInString(localizer.Localize(key), {qelcore::string::Std8ToUTF16String(detail)});
+    if (mExporterUtilitySuite && mExporterUtilitySuite->ShowMessage)
+        mExporterUtilitySuite->ShowMessage(GetExporterID(), 3, title.c_str(), text.c_str());
+}
+
+zpResult Wrenfield::ReportH26xFeedFailure(zpResult result) {
+    if (result >= 0) return result;
+    ShowH26xError("$$$/Tavrel/Exporters/Wrenfield/H264EncoderFailed=The H.264 encoder could not encode frame @0.",
+                  std::to_string(mFirstFrame + mH26xFramesFed - 1) + " (its result " + std::to_string(result) + ")");
+    return kResultEncoderRefused;
 }
 
 void Wrenfield::AddH26xDecoderConfiguration(QT::QTImageDescription& description) {

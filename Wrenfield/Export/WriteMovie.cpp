@@ -225,7 +225,7 @@ zpResult WriteLoop(Wrenfield& x, QT::QTWriter& writer, const Tracks& t, uint64_t
             result = x.mFirstError.load();
             stop();
         }
-        if (running() && s.videoCodec == FourCC("avc1")) step(x.FeedH26xEncoder());
+        if (running() && s.videoCodec == FourCC("avc1")) step(x.ReportH26xFeedFailure(x.FeedH26xEncoder()));
         if (running()) step(x.WriteQueuedVideoFrames(writer, t.video));
         if (running()) step(x.RequestMoreFrames());
         if (running() && s.hasAudio)

@@ -251,6 +251,9 @@ public:
     zpResult WriteAudioChunk(QT::QTWriter& writer, uint64_t chunkSize, const std::vector<uint64_t>& audioTracks,
                              float* const* channelBuffers, uint8_t* byteBuffer);
     zpResult FeedH26xEncoder();
+    // A failed encoder push, as the export ends with it: the error shown to the user, and
+    // kResultEncoderRefused in place of the encoder's bare negative result. Other results pass.
+    zpResult ReportH26xFeedFailure(zpResult result);
     void FinishH26xEncoding();
     zpResult WriteClosedCaptionSamples(QT::QTWriter& writer, uint64_t captionTrack);
     zpResult WriteChapterSamples(QT::QTWriter& writer, uint64_t chapterTrack);
@@ -301,6 +304,9 @@ public:
     // Makes, configures and starts the export's H.264 encoder: 0, or the failure that ends the
     // export (no frames may be requested then).
     zpResult SetUpH26xEncoder();
+    // An H.264 encoder error, shown as the host shows an export's error: the text of `key` with
+    // `detail` in place of its "@0".
+    void ShowH26xError(const char* key, const std::string& detail);
     // Adds the VR boxes the parameters ask for to the finished movie (the unfinished file):
     // the VR step's failure, else `result` as it came.
     zpResult WriteVRMetadata(zpResult result);

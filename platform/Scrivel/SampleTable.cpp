@@ -28,6 +28,7 @@ void SampleTable::Add(uint64_t offset, uint32_t size, uint32_t count, uint32_t d
     if (!mAllSync && sync)
         for (uint32_t i = 1; i <= count; ++i) mSyncSamples.push_back(mCount + i);
 
+    if (compositionOffset < mLeastOffset) mLeastOffset = compositionOffset;
     if (compositionOffset != 0 && mOffsets.empty() && mCount > 0) mOffsets.push_back({mCount, 0});
     if (compositionOffset != 0 || !mOffsets.empty()) {
         if (!mOffsets.empty() && mOffsets.back().offset == compositionOffset)
@@ -75,12 +76,14 @@ void SampleTable::Write(BoxBuilder& b) const {
     b.Close(box);
 
     if (!mOffsets.empty()) {
-        // Offsets are signed, as QuickTime composition offsets are.
+        // Every reader takes offsets that are not negative: presentation is delayed instead
+        // (the edit list starts the track at its first sample's offset).
+        const int64_t delay = PresentationDelay();
         box = b.OpenFull(FourCC("ctts"), 0, 0);
         b.U32(static_cast<uint32_t>(mOffsets.size()));
         for (const OffsetRun& r : mOffsets) {
             b.U32(r.count);
-            b.I32(r.offset);
+            b.U32(static_cast<uint32_t>(r.offset + delay));
         }
         b.Close(box);
     }

@@ -24,6 +24,11 @@ public:
     uint32_t Count() const { return mCount; }
     uint32_t SizeOf(uint32_t index) const { return mUniform ? mUniformSize : mSizes[index]; }
     uint64_t MediaDuration() const { return mDuration; }
+    // How far presentation is delayed so that no composition offset is negative: the most
+    // negative offset added, negated (0 when none is negative). 'ctts' is written with every
+    // offset raised by it; the first sample's offset then tells where presentation begins.
+    uint32_t PresentationDelay() const { return mLeastOffset < 0 ? uint32_t(-int64_t(mLeastOffset)) : 0; }
+    int64_t FirstCompositionOffset() const { return (mOffsets.empty() ? 0 : mOffsets.front().offset) + PresentationDelay(); }
 
     // 'stts', 'ctts', 'stss', 'sdtp', 'stsc', 'stsz', 'stco' or 'co64'.
     void Write(BoxBuilder& b) const;
@@ -51,6 +56,7 @@ private:
     bool mAllSync = true;
     std::vector<uint32_t> mSyncSamples;     // 1-based, once some sample is not a sync sample
     std::vector<OffsetRun> mOffsets;        // once some composition offset is not 0
+    int32_t mLeastOffset = 0;
     bool mHasFlags = false;
     std::vector<uint8_t> mFlags;            // once some flag is not 0
     std::vector<Chunk> mChunks;

@@ -495,7 +495,10 @@ void Writer::WriteTrack(BoxBuilder& b, const Track& t) const {
     const uint64_t empty = Rescale(t.startOffset, t.timescale, mTimescale, true);
     const uint64_t shown = Rescale(media, t.timescale, mTimescale, false);
     if (empty > 0 || shown > 0) {
-        const bool v1 = empty > UINT32_MAX || shown > UINT32_MAX;
+        // Pictures shown before earlier-decoded ones (B-pictures): the media's presentation
+        // begins at the first sample's composition offset; the track still begins at 0.
+        const uint64_t mediaTime = t.table.PresentationDelay() > 0 ? uint64_t(t.table.FirstCompositionOffset()) : 0;
+        const bool v1 = empty > UINT32_MAX || shown > UINT32_MAX || mediaTime >= UINT32_MAX;
         const size_t edts = b.Open(FourCC("edts"));
         const size_t elst = b.OpenFull(FourCC("elst"), v1, 0);
         b.U32((empty > 0 ? 1 : 0) + (shown > 0 ? 1 : 0));
@@ -506,7 +509,7 @@ void Writer::WriteTrack(BoxBuilder& b, const Track& t) const {
         }
         if (shown > 0) {
             WriteDuration(b, v1, shown);
-            WriteDuration(b, v1, 0);
+            WriteDuration(b, v1, mediaTime);
             b.U32(0x00010000);
         }
         b.Close(elst);

@@ -210,13 +210,16 @@ TEST_F(WrenexportTest, H264SettingsFollowTheLevelAndSummariseTheBitrate) {
               "(CRVNVideoBitrateEncoding) int = 0\n      0: CBR\n      2: VBR, 1 pass\n",
               "(CRVNVideoTargetBitrate) float = 10\n", "(CRVNVideoMaxBitrate) float = 12 hidden\n"},
          nullptr},
-        // A level gives its nominal frame; the size and rate asked are entered again after it, and
-        // what the level does not take (1920x1080 at 4.0) is refused and the last one kept.
+        // A level gives its nominal frame; the rate and size asked are entered again after it, the
+        // lower rate first, so 1920x1080 at 25 stays at 4.0. What the level does not take (1920
+        // wide at 50 frames a second) is refused and the last one kept.
         {"--param CRVNVideoMPEGProfileLevel=40",
-         {"(CRVNVideoWidth) int = 1280\n", "(CRVNVideoHeight) int = 720\n", "(CRVNVideoFPS) time = 10160640000\n"},
+         {"(CRVNVideoWidth) int = 1920\n", "(CRVNVideoHeight) int = 1080\n", "(CRVNVideoFPS) time = 10160640000\n"},
          nullptr},
-        {"--param CRVNVideoMPEGProfileLevel=40 --param CRVNVideoWidth=1920",
-         {"(CRVNVideoWidth) int = 1280\n", "(CRVNVideoMPEGProfileLevel) int = 40\n"}, "CRVNVideoWidth=1920"},
+        {"-r 50 --param CRVNVideoMPEGProfileLevel=40 --param CRVNVideoWidth=1920",
+         {"(CRVNVideoWidth) int = 1280\n", "(CRVNVideoHeight) int = 720\n", "(CRVNVideoFPS) time = 5080320000\n",
+          "(CRVNVideoMPEGProfileLevel) int = 40\n"},
+         "CRVNVideoWidth=1920"},
         // The profile's bitrate range at the level; constant bitrate keeps the maximum at the target.
         {"--param CRVNVideoTargetBitrate=80 --param CRVNVideoMPEGProfile=3 --param CRVNVideoMPEGProfileLevel=41",
          {"(CRVNVideoTargetBitrate) float = 62.5\n", "(CRVNVideoMaxBitrate) float = 62.5 hidden\n"}, nullptr},
@@ -420,7 +423,7 @@ TEST_F(WrenexportTest, BadArgumentsExitTwoWithOneLineNamingThem) {
         {"--source-vr equirectangular:mono:side-by-side", "--source-vr"},
         {"--source-vr equirectangular:", "--source-vr"},
         // H.264 is written at the size and rate asked or not at all.
-        {"-c avc1 -s 321x241", "hold the movie to 320x240 at 25.000 frames a second"},
+        {"-c avc1 -s 321x241", "H.264 takes an even width and height (interlaced: a height that is a multiple of 4); the dialog makes 321x241 320x240"},
         // A value outside the range the dialog gives: a bitrate above the level's.
         {"-c avc1 --param CRVNVideoMPEGProfileLevel=30 --param CRVNVideoTargetBitrate=50", "takes 0.192 to 10"},
         {"-c apch --param CRVNVideoQuality=101", "CRVNVideoQuality=101: the dialog takes 0 to 100"},

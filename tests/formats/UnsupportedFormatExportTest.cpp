@@ -64,7 +64,7 @@ TEST_F(UnsupportedFormatExportTest, EveryCodecRefusesWhatItCannotEncode) {
         {"ap4x", 1, 1, k25, 0, 19},            {"AVdn", 255, 120, k25, 0, 19},
         {"AVdn", 257, 120, k25, 0, 19},        {"rle ", 8193, 2, k25, 0, 19},
         {"raw ", 16256, 2, k25, 0, 3},         {"2vuy", 2, 16256, k25, 0, 3},
-        {"v210", 16256, 2, k25, 0, 3},         {"avc1", 3, 3, k25, 0, -2},
+        {"v210", 16256, 2, k25, 0, 3},         {"avc1", 3, 3, k25, 0, 21},
         {"CFHD", 3, 3, k25, 0, 19},            {"CFHD", 72, 32, k25, 0, 19},
     };
     std::vector<Wrenfield::VideoCodecItem> catalogue;

@@ -4,6 +4,7 @@
 #include "H26xEncoding.h"
 #include "Pallant/Testing.h"
 #include "StartCodes.h"
+#include "qelcore/String.h"
 #include "frames/FrameTestSupport.h"
 #include "h264/FakeEncoder.h"
 
@@ -68,11 +69,14 @@ TEST(H264SetUp, PassesTheExportParametersToInitThenStartsTheOnlyPass) {
         bool keyframeBox;
         int32_t keyframes, fieldType, hdr10, rec2020Param, hdrParam;
         int64_t frameDuration;
+        int32_t colorSpace = 0;
+        bool hdr10Sent = false;  // the mastering and light levels go only into an HDR stream
     };
     const Case cases[] = {
         {"High VBR, key frames every 30", 3, 41, 1, 2, 8, 12, true, 30, 0, 0, 0, 0, framestest::kFrame25},
         // The check box, not the value, says whether the interval is set.
-        {"High 10 CBR, HDR10, box off", 4, 100, 0, 0, 20, 0, false, 12, 1, 1, 1, 1, k2997},
+        {"High 10 CBR, HDR10, box off", 4, 100, 0, 0, 20, 0, false, 12, 1, 1, 1, 1, k2997, 3, true},
+        {"HDR10 asked for in a BT.709 stream", 4, 100, 0, 0, 20, 0, false, 12, 0, 1, 1, 1, k2997, 0, false},
         {"Baseline, lower field first", 0, 30, 0, 2, 2, 4, true, 1, 2, 0, 0, 1, framestest::kFrame25},
         // No frame duration: the largest one.
         {"no duration", 1, 40, 1, 2, 5, 5, false, 0, 0, 0, 0, 0, 0},
@@ -92,6 +96,7 @@ TEST(H264SetUp, PassesTheExportParametersToInitThenStartsTheOnlyPass) {
         p.SetDouble("CRVNVideoTargetBitrate", c.target);
         p.SetDouble("CRVNVideoMaxBitrate", c.max);
         p.SetInt("CRVN_VIDEO_HDR10", c.hdr10);
+        p.SetInt("CRVNExportColorSpace", c.colorSpace);
         p.SetInt("CRVNH26xColorPrimariesParam", c.rec2020Param);
         p.SetInt("CRVNH26xHDRParam", c.hdrParam);
         p.SetInt("CRVNMPEGMultiplexer", int32_t(FourCC("MP4 ")));
@@ -121,7 +126,7 @@ TEST(H264SetUp, PassesTheExportParametersToInitThenStartsTheOnlyPass) {
         helper->GetExportColorimetry(codes);
         const int64_t ticks = c.frameDuration != 0 ? c.frameDuration : std::numeric_limits<int64_t>::max();
         const h264test::InitCall expected{
-            true, false, ticks, 1280, 720, 1, 1, c.fieldType, c.tvStandard, c.profile, c.level, 0, c.hdr10 != 0,
+            true, false, ticks, 1280, 720, 1, 1, c.fieldType, c.tvStandard, c.profile, c.level, 0, c.hdr10Sent,
             h264test::Bytes(&hdr10, sizeof hdr10), c.encoding, c.target, c.max, c.keyframeBox, c.keyframes, false,
             int32_t(FourCC("MP4 ")), int32_t(FourCC("STD ")), 0, u"", 0, true, helper->IsHardwareEncodingSelected(),
             helper->IsRec2020Primaries(c.rec2020Param != 0), helper->IsHDRTransfer(c.hdrParam != 0),
@@ -136,9 +141,22 @@ TEST(H264SetUp, AFailedInitEndsTheExportBeforeAnyFrameIsRequested) {
     for (const int32_t failure : {int32_t(Pallant::kH26xErrInvalidArgument), int32_t(Pallant::kH26xErrCodec)}) {
         H264Export e;
         e.encoder->initResult = failure;
-        EXPECT_EQ(e.object->SetUpH26xEncoder(), failure);
+        EXPECT_EQ(e.object->SetUpH26xEncoder(), Wrenfield::kResultEncoderRefused);
+        const std::vector<hostsim::ShownMessage> shown = e.host.Export().Messages();
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_EQ(qelcore::string::UTF16ToStd8String(shown[0].text).rfind("The H.264 encoder cannot take ", 0), 0u);
         EXPECT_EQ(e.encoder->calls, std::vector<std::string>{"init"});
         EXPECT_EQ(e.encoder->mInputPixelFormat, Pallant::kH26xNoInputPixelFormat);
+    }
+    {
+        // A pass that does not start: the error shown says so.
+        H264Export e;
+        e.encoder->passResult = Pallant::kH26xErrCodec;
+        EXPECT_EQ(e.object->SetUpH26xEncoder(), Wrenfield::kResultEncoderRefused);
+        const std::vector<hostsim::ShownMessage> shown = e.host.Export().Messages();
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_EQ(qelcore::string::UTF16ToStd8String(shown[0].text),
+                  "The H.264 encoder could not start (its result -4).");
     }
     // An encoder the codec library cannot make.
     H264Export e;
@@ -376,6 +394,16 @@ TEST(H264Feed, AFailedPushEndsTheRepeatsAndTheFrameIsStillDisposed) {
     EXPECT_EQ(e.object->mH26xFramesFed, 2);
     EXPECT_EQ(e.object->mFramesInFlight.load(), 0);
     EXPECT_EQ(e.Buffers().Outstanding(), 0u);
+    // The export does not end with the encoder's bare result: the user is shown what failed.
+    EXPECT_EQ(e.object->ReportH26xFeedFailure(Pallant::kH26xErrCodec), Wrenfield::kResultEncoderRefused);
+    const std::vector<hostsim::ShownMessage> shown = e.host.Export().Messages();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].kind, 3);
+    EXPECT_EQ(qelcore::string::UTF16ToStd8String(shown[0].text),
+              "The H.264 encoder could not encode frame 1 (its result -4).");
+    for (const zpResult passed : {0, 1, int32_t(Wrenfield::kResultFrameWithoutData)})
+        EXPECT_EQ(e.object->ReportH26xFeedFailure(passed), passed);
+    EXPECT_EQ(e.host.Export().Messages().size(), 1u);
 }
 
 TEST(H264Feed, AFrameWithoutPixelsIsNeverPushed) {

@@ -78,7 +78,7 @@ int32_t FakeEncoder::Init(bool hasVideo, bool audioOnly, const qelmediatypes::Fr
 
 int32_t FakeEncoder::StartVideoPass(int32_t pass) {
     calls.push_back("pass " + std::to_string(pass));
-    return 0;
+    return passResult;
 }
 
 int32_t FakeEncoder::PushVideoFrame(const void* pixels, int32_t rowBytes, int32_t width, int32_t height) {

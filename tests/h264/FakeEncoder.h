@@ -85,6 +85,7 @@ public:
 
     // What to answer and report.
     int32_t initResult = 0;
+    int32_t passResult = 0;
     uint32_t inputPixelFormat = 0x37767975;  // 'uyv7'
     std::vector<int32_t> pushResults;         // by push; 0 past the end
     std::deque<ScriptedUnit> unitPerPush;     // each push reports the next, when there is one

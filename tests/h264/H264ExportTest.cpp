@@ -1,6 +1,8 @@
 // H.264 exports through the loaded module and the main command, read by ffprobe, ffmpeg and
 // GStreamer: the profile, level, frames, duration and field order asked for, pictures close to
 // the host's pattern in presentation order, the bitrate asked for, and tracks in step.
+#include "ExportColorSpace.h"
+#include "KMX/KMX.h"
 #include "Pallant/H264Codec.h"
 #include "compressors/CompressorTestSupport.h"
 #include "scrivel/MovieCheck.h"
@@ -8,8 +10,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
 #include <cstring>
+#include <future>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -86,6 +92,15 @@ std::vector<uint8_t> BigEndian(std::initializer_list<uint32_t> values, size_t wi
     for (const uint32_t v : values)
         for (size_t i = width; i-- > 0;) bytes.push_back(uint8_t(v >> (8 * i)));
     return bytes;
+}
+
+// The video track's 'nclc' colour tag: primaries, transfer and matrix; empty without one.
+std::vector<uint16_t> ColourTag(const scrivel_test::Movie& movie) {
+    const std::vector<scrivel_test::Box> entries = movie.Track(0).At("mdia/minf/stbl/stsd").Children(8);
+    if (entries.empty()) return {};
+    const scrivel_test::Box colr = entries[0].Child(scrivel_test::FourCC("colr"), 0, 78);
+    if (!colr || colr.U32(0) != scrivel_test::FourCC("nclc")) return {};
+    return {colr.U16(4), colr.U16(6), colr.U16(8)};
 }
 
 class H264ExportTest : public scrivel_test::MovieTest {
@@ -200,15 +215,56 @@ TEST_F(H264ExportTest, BPicturesComeOutInPresentationOrder) {
     EXPECT_EQ(StreamValue(probe, 0, "duration"), "1.600000");
 }
 
+// Short exports whose pictures are reordered (B-pictures): every packet is shown at or after it
+// is decoded, ffmpeg copies the streams into MP4 and QuickTime without a complaint, and the
+// video, audio and timecode all start at 0 and end together.
+TEST_F(H264ExportTest, ReorderedPicturesAreNeverShownBeforeTheyAreDecoded) {
+    for (const int32_t frames : {1, 3, 4, 5}) {
+        SCOPED_TRACE(frames);
+        const std::string name = "short" + std::to_string(frames) + ".mov", path = PathOf(name);
+        moduletest::VideoExport v{FourCC("avc1"), 320, 240, k25, frames};
+        v.audio = true;
+        const scrivel_test::Probe probe = Export(name, v, {3, 30, 2, 2, 3});
+        const auto packets = scrivel_test::RunCommand("ffprobe -v error -select_streams v -show_entries "
+                                                      "packet=pts,dts -of csv=p=0 '" + path + "'");
+        ASSERT_EQ(packets.status, 0);
+        std::istringstream lines(packets.out);
+        int count = 0;
+        for (std::string line; std::getline(lines, line); ++count) {
+            const size_t comma = line.find(',');
+            ASSERT_NE(comma, std::string::npos) << line;
+            EXPECT_GE(std::stoll(line.substr(0, comma)), std::stoll(line.substr(comma + 1))) << line;
+        }
+        EXPECT_EQ(count, frames);
+        for (const char* remux : {"-map 0:v -c copy -f mp4", "-c copy -f mov"}) {
+            const auto r = scrivel_test::RunCommand("ffmpeg -v warning -nostdin -y -i '" + path + "' " + remux + " '" +
+                                                    path + ".copy' 2>&1");
+            EXPECT_EQ(r.status, 0) << remux;
+            EXPECT_EQ(r.out, "") << remux;
+        }
+        const std::string duration = StreamValue(probe, 0, "duration");
+        EXPECT_EQ(std::stod(duration), frames * 0.04);
+        for (int i = 0; probe.count("streams.stream." + std::to_string(i) + ".codec_type"); ++i) {
+            EXPECT_EQ(StreamValue(probe, i, "start_time"), "0.000000") << StreamValue(probe, i, "codec_type");
+            EXPECT_EQ(StreamValue(probe, i, "duration"), duration) << StreamValue(probe, i, "codec_type");
+        }
+    }
+}
+
 // Settings the encoder refuses (an odd width, which the dialog would have made even): the
-// export ends with the encoder's result before the host is asked for a single frame.
+// export ends before the host is asked for a single frame, and the error shown says what the
+// encoder refused.
 TEST_F(H264ExportTest, AnEncoderThatCannotBeSetUpEndsTheExportBeforeAnyFrame) {
     hostsim::Host host;
     hostsim::PluginModule plugin(WRENFIELD_KMX_PATH);
     StoreSettings(host, H264Settings{});
     const std::string path = PathOf("refused.mov");
-    EXPECT_EQ(moduletest::ExportVideo(host, plugin, {FourCC("avc1"), 321, 240, k25, 5}, path),
-              Pallant::kH26xErrInvalidArgument);
+    EXPECT_EQ(moduletest::ExportVideo(host, plugin, {FourCC("avc1"), 321, 240, k25, 5}, path), 21);
+    const std::vector<hostsim::ShownMessage> shown = host.Export().Messages();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].kind, 3);
+    EXPECT_EQ(qelcore::string::UTF16ToStd8String(shown[0].text),
+              "The H.264 encoder cannot take the frame size 321x240 (H.264 takes an even width and height).");
     for (const hostsim::VideoRenderer& r : host.Export().VideoRenderers()) {
         const hostsim::Renderer* renderer = host.Export().FindRenderer(r.id);
         ASSERT_NE(renderer, nullptr);
@@ -217,39 +273,67 @@ TEST_F(H264ExportTest, AnEncoderThatCannotBeSetUpEndsTheExportBeforeAnyFrame) {
     EXPECT_EQ(host.Export().FrameBuffers().Outstanding(), 0u);
 }
 
-// High 10 in an HDR colour space: the stream's colour description, and the mastering display
-// and light levels in the key frames' SEI when HDR10 metadata is asked for, not otherwise.
-TEST_F(H264ExportTest, HDRColourAndHDR10MetadataAsAsked) {
+// The colour an H.264 movie is described in: the stream's VUI and the movie's 'colr' say the
+// same, with colour management (the export colour space the host renders in, which it asks for
+// before the export) and without (the Rec. 2020 and HDR switches); the mastering display and
+// light levels are in the key frames' SEI when HDR10 metadata is asked for in an HDR stream only.
+TEST_F(H264ExportTest, OneColourDescriptionInTheStreamAndTheMovie) {
     struct Case {
         const char* name;
-        int32_t colorSpace, hdr10;
-        const char* transfer;
+        bool colourManagement;
+        int32_t profile, colorSpace, rec2020, hdr, hdr10;
+        uint32_t width, height;
+        const char *primaries, *transfer, *matrix;
+        uint16_t colr[3];
+        bool hdr10Sent;
     };
-    const Case cases[] = {{"pq10", 3, 1, "smpte2084"}, {"hlg", 2, 0, "arib-std-b67"}};
+    const Case cases[] = {
+        {"pq10", true, 4, 3, 0, 0, 1, 320, 240, "bt2020", "smpte2084", "bt2020nc", {9, 16, 9}, true},
+        {"hlg", true, 4, 2, 0, 0, 0, 320, 240, "bt2020", "arib-std-b67", "bt2020nc", {9, 18, 9}, false},
+        {"pal sd", true, 3, 0, 0, 0, 0, 720, 576, "bt709", "bt709", "bt709", {1, 1, 1}, false},
+        {"switches: HDR", false, 4, 0, 1, 1, 1, 320, 240, "bt2020", "smpte2084", "bt2020nc", {9, 16, 9}, true},
+        {"switches: Rec. 2020", false, 4, 0, 1, 0, 1, 320, 240, "bt2020", "bt709", "bt2020nc", {9, 1, 9}, false},
+        {"switches off, pal sd", false, 3, 0, 0, 0, 0, 720, 576, "bt709", "bt709", "bt709", {1, 1, 1}, false},
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        KMX::SetAbleToSupportColorManagement(c.colourManagement);  // read when the module loads
         hostsim::Host host;
         hostsim::PluginModule plugin(WRENFIELD_KMX_PATH);
-        StoreSettings(host, {4, 100, 2, 4, 6});
+        KMX::SetAbleToSupportColorManagement(true);
+        StoreSettings(host, {c.profile, 100, 2, 4, 6});
         host.Params().SetInt("CRVNExportColorSpace", c.colorSpace);
+        host.Params().SetInt("CRVNH26xColorPrimariesParam", c.rec2020);
+        host.Params().SetInt("CRVNH26xHDRParam", c.hdr);
         host.Params().SetInt("CRVN_VIDEO_HDR10", c.hdr10);
         host.Params().SetInt("CRVNMPEGVideoHDR10MasterDisplayPrimaries", 2);
         host.Params().SetInt("CRVNMPEGVideoHDR10MasterDisplayLuminanceMax", 4000);
         host.Params().SetDouble("CRVNMPEGVideoHDR10MasterDisplayLuminanceMin", 0.0005);
         host.Params().SetInt("CRVNMPEGVideoHDR10MaxContentLightLevel", 800);
         host.Params().SetInt("CRVNMPEGVideoHDR10MaxFrameAvgLightLevel", 150);
-        const std::string path = PathOf(std::string(c.name) + ".mov");
-        ASSERT_EQ(moduletest::ExportVideo(host, plugin, {FourCC("avc1"), 320, 240, k25, 5}, path), 0);
+        const std::string path = PathOf("colour.mov");
+        ASSERT_EQ(moduletest::ExportVideo(host, plugin, {FourCC("avc1"), c.width, c.height, k25, 5}, path), 0);
         const scrivel_test::Probe probe = scrivel_test::ProbeMovie(path);
-        EXPECT_EQ(StreamValue(probe, 0, "profile"), "High 10");
-        EXPECT_EQ(StreamValue(probe, 0, "color_primaries"), "bt2020");
+        EXPECT_EQ(StreamValue(probe, 0, "profile"), c.profile == 4 ? "High 10" : "High");
+        EXPECT_EQ(StreamValue(probe, 0, "color_primaries"), c.primaries);
         EXPECT_EQ(StreamValue(probe, 0, "color_transfer"), c.transfer);
-        EXPECT_EQ(StreamValue(probe, 0, "color_space"), "bt2020nc");
+        EXPECT_EQ(StreamValue(probe, 0, "color_space"), c.matrix);
+        if (c.colourManagement) {
+            // The plug-in asked the host's colour management about the colour space it renders in.
+            const auto rendered = hostsim::CodesOfColorSpace(host.Export().lastColorSpace);
+            ASSERT_TRUE(rendered);
+            EXPECT_EQ(std::vector<uint32_t>({rendered->colorPrimaries, rendered->transferCharacteristics,
+                                             rendered->matrixCoefficients}),
+                      std::vector<uint32_t>({c.colr[0], c.colr[1], c.colr[2]}));
+        }
 
-        const scrivel_test::Samples samples = scrivel_test::ExpandSamples(scrivel_test::ReadMovie(path).Track(0));
+        const scrivel_test::Movie movie = scrivel_test::ReadMovie(path);
+        EXPECT_EQ(ColourTag(movie), std::vector<uint16_t>(std::begin(c.colr), std::end(c.colr)));
+
+        const scrivel_test::Samples samples = scrivel_test::ExpandSamples(movie.Track(0));
         ASSERT_FALSE(samples.sizes.empty());
         const auto sei = SeiMessages(Units(scrivel_test::ReadFile(path, samples.offsets[0], samples.sizes[0])));
-        if (!c.hdr10) {
+        if (!c.hdr10Sent) {
             EXPECT_FALSE(sei.count(137) || sei.count(144));
             continue;
         }
@@ -261,6 +345,14 @@ TEST_F(H264ExportTest, HDRColourAndHDR10MetadataAsAsked) {
         ASSERT_TRUE(sei.count(144));
         EXPECT_EQ(sei.at(144), BigEndian({800, 150}));
     }
+    // Through the main command, whose host renders in the colour space the plug-in asks for.
+    const std::string path = PathOf("hlg.mov");
+    const auto r = scrivel_test::RunCommand(std::string(WRENFIELD_BIN_DIR) + "/wrenexport -q -c avc1 -o '" + path +
+                                            "' -s 320x240 -d 0.2 --param CRVNVideoMPEGProfile=4 "
+                                            "--param CRVNExportColorSpace=2 2>&1");
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(StreamValue(scrivel_test::ProbeMovie(path), 0, "color_transfer"), "arib-std-b67");
+    EXPECT_EQ(ColourTag(scrivel_test::ReadMovie(path)), (std::vector<uint16_t>{9, 18, 9}));
 }
 
 TEST_F(H264ExportTest, ConstantAndVariableBitratesLandNearTheirTarget) {
@@ -273,6 +365,83 @@ TEST_F(H264ExportTest, ConstantAndVariableBitratesLandNearTheirTarget) {
         const double rate = std::stod(StreamValue(probe, 0, "bit_rate"));
         EXPECT_NEAR(rate, 1.5e6, 0.15e6);
     }
+}
+
+// Through the main command, the deliveries people make most: each format the level takes is
+// written as asked (the level first, then the rate and size, as at the dialog); a format it
+// does not take is refused with what the level takes.
+TEST_F(H264ExportTest, CommonDeliveriesThroughTheCommandAreWrittenAtTheirLevel) {
+    struct Case {
+        const char *size, *rate, *fieldOrder;
+        int32_t level;
+        const char *frameRate, *probedOrder;  // null: refused
+    };
+    const Case cases[] = {
+        {"1920x1080", "25", "progressive", 40, "25/1", "progressive"},
+        {"1920x1080", "25", "progressive", 41, "25/1", "progressive"},
+        {"1920x1080", "25", "progressive", 42, "25/1", "progressive"},
+        {"1920x1080", "29.97", "progressive", 40, "30000/1001", "progressive"},
+        {"1920x1080", "29.97", "progressive", 41, "30000/1001", "progressive"},
+        {"1920x1080", "29.97", "progressive", 42, "30000/1001", "progressive"},
+        {"1920x1080", "50", "progressive", 40, nullptr, nullptr},
+        {"1920x1080", "50", "progressive", 41, nullptr, nullptr},
+        {"1920x1080", "50", "progressive", 42, "50/1", "progressive"},
+        {"1920x1080", "25", "upper", 41, "25/1", "tt"},
+        {"1920x1080", "29.97", "upper", 41, "30000/1001", "tt"},
+        {"1920x1080", "25", "upper", 42, nullptr, nullptr},
+        {"3840x2160", "25", "progressive", 51, "25/1", "progressive"},
+        {"3840x2160", "29.97", "progressive", 51, "30000/1001", "progressive"},
+        {"3840x2160", "50", "progressive", 51, nullptr, nullptr},
+        {"1280x720", "50", "progressive", 32, "50/1", "progressive"},
+        {"1280x720", "59.94", "progressive", 40, "60000/1001", "progressive"},
+    };
+    // The exports run a few side by side, each into its own movie.
+    constexpr size_t kSideBySide = 4;
+    std::vector<scrivel_test::CommandResult> results(std::size(cases));
+    for (size_t first = 0; first < std::size(cases); first += kSideBySide) {
+        std::vector<std::future<scrivel_test::CommandResult>> runs;
+        for (size_t i = first; i < std::min(first + kSideBySide, std::size(cases)); ++i) {
+            const Case& c = cases[i];
+            runs.push_back(std::async(std::launch::async, scrivel_test::RunCommand,
+                                      std::string(WRENFIELD_BIN_DIR) + "/wrenexport -q -c avc1 -o '" +
+                                          PathOf("delivery" + std::to_string(i) + ".mov") + "' -s " + c.size +
+                                          " -r " + c.rate + " -d " + std::to_string(3.0 / std::stod(c.rate)) +
+                                          " --field-order " + c.fieldOrder + " --param CRVNVideoMPEGProfileLevel=" +
+                                          std::to_string(c.level) + " 2>&1"));
+        }
+        for (size_t j = 0; j < runs.size(); ++j) results[first + j] = runs[j].get();
+    }
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        const std::string label = std::string(c.size) + " " + c.rate + " " + c.fieldOrder + " level " +
+                                  std::to_string(c.level);
+        SCOPED_TRACE(label);
+        const std::string path = PathOf("delivery" + std::to_string(i) + ".mov");
+        const scrivel_test::CommandResult& r = results[i];
+        if (!c.frameRate) {
+            EXPECT_EQ(WEXITSTATUS(r.status), 2) << r.out;
+            EXPECT_NE(r.out.find("level " + std::to_string(c.level / 10) + "." + std::to_string(c.level % 10) +
+                                 " takes"),
+                      std::string::npos)
+                << r.out;
+            continue;
+        }
+        ASSERT_EQ(r.status, 0) << r.out;
+        const scrivel_test::Probe p = scrivel_test::ProbeMovie(path, false);
+        const std::string size = StreamValue(p, 0, "width") + "x" + StreamValue(p, 0, "height");
+        EXPECT_EQ(size, c.size);
+        EXPECT_EQ(StreamValue(p, 0, "r_frame_rate"), c.frameRate);
+        EXPECT_EQ(StreamValue(p, 0, "level"), std::to_string(c.level));
+        EXPECT_EQ(StreamValue(p, 0, "field_order"), c.probedOrder);
+        EXPECT_EQ(StreamValue(p, 0, "nb_frames"), "3");
+    }
+    // A size stored for another codec is made even when H.264 is chosen: never written otherwise
+    // than asked, and refused in words.
+    const auto odd = scrivel_test::RunCommand(std::string(WRENFIELD_BIN_DIR) + "/wrenexport -q -c apch -o '" +
+                                              PathOf("odd.mov") + "' -s 1281x721 --param CRVNVideoCodec=avc1 2>&1");
+    EXPECT_EQ(WEXITSTATUS(odd.status), 2) << odd.out;
+    EXPECT_EQ(odd.out, "wrenexport: --size: H.264 takes an even width and height (interlaced: a height that is a "
+                       "multiple of 4); the dialog makes 1281x721 1280x720\n");
 }
 
 // Through the main command: audio, timecode, chapters and captions with the H.264 pictures; the

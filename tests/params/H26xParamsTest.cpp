@@ -76,6 +76,78 @@ TEST(H264LevelConstraint, LookupsReadTheRowOfLevelProfileAndTVStandard) {
     EXPECT_EQ(H264LevelConstraint::GetLevelCount(), 20);
 }
 
+// Every level row of both TV standards, read through every profile value: nominal frame and
+// rate, size bounds, the profile's bitrate range, interlacing and the macroblock limits.
+TEST(H264LevelConstraint, EveryRowOfEveryProfile) {
+    struct Nominal {
+        int32_t width, height;
+        double fps;
+    };
+    struct Row {
+        int32_t level;
+        Nominal ntsc, pal;
+        int32_t maxWidth, maxHeight;
+        int32_t minKbps, mainKbps, highKbps;  // the lower bound, the Baseline/Main and High/High10 upper bounds
+        bool interlace;                      // for Main, High and High10; never for Baseline
+        int64_t maxFrameMacroblocks, maxMacroblockRate;
+    };
+    const Row rows[] = {
+        {10, {176, 120, 10}, {176, 144, 10}, 576, 576, 32, 64, 80, false, 99, 1485},
+        {11, {176, 120, 15}, {176, 144, 12.5}, 1600, 1600, 64, 192, 240, false, 396, 3000},
+        {12, {352, 240, 15}, {352, 288, 12.5}, 1600, 1600, 64, 384, 480, false, 396, 6000},
+        {13, {352, 240, 29.97}, {352, 288, 25}, 1600, 1600, 64, 768, 960, false, 396, 11880},
+        {20, {352, 240, 29.97}, {352, 288, 25}, 1600, 1600, 128, 2000, 2500, false, 396, 11880},
+        {21, {352, 240, 29.97}, {352, 288, 25}, 2100, 2100, 192, 4000, 5000, true, 792, 19800},
+        {22, {352, 240, 29.97}, {352, 288, 25}, 4096, 2304, 192, 4000, 5000, true, 1620, 20250},
+        {30, {720, 480, 29.97}, {720, 576, 25}, 4096, 2304, 192, 10000, 12500, true, 1620, 40500},
+        {31, {720, 480, 29.97}, {720, 576, 25}, 4096, 2304, 192, 14000, 17500, true, 3600, 108000},
+        {32, {720, 480, 29.97}, {720, 576, 25}, 4096, 2304, 192, 20000, 25000, true, 5120, 216000},
+        {40, {1280, 720, 59.94}, {1280, 720, 50}, 4096, 2304, 192, 20000, 25000, true, 8192, 245760},
+        {41, {1280, 720, 59.94}, {1280, 720, 50}, 4096, 2304, 192, 50000, 62500, true, 8192, 245760},
+        {42, {1920, 1080, 59.94}, {1920, 1080, 50}, 4096, 2304, 192, 50000, 62500, false, 8704, 522240},
+        {50, {1920, 1080, 59.94}, {1920, 1080, 50}, 4096, 2304, 192, 135000, 168750, false, 22080, 589824},
+        {51, {1920, 1080, 59.94}, {1920, 1080, 50}, 4096, 2304, 192, 240000, 300000, false, 36864, 983040},
+        {52, {3840, 2160, 59.94}, {3840, 2160, 50}, 4096, 2304, 192, 240000, 300000, false, 36864, 2073600},
+        {60, {4096, 2304, 59.94005}, {8192, 4320, 25}, 8192, 8192, 192, 240000, 300000, false, 139264, 4177920},
+        {61, {8192, 4320, 59.94005}, {8192, 4320, 50}, 8192, 8192, 192, 480000, 600000, false, 139264, 8355840},
+        {62, {8192, 4320, 59.94005}, {8192, 4320, 50}, 8192, 8192, 192, 800000, 1000000, false, 139264, 16711680},
+        {100, {15360, 8640, 59.94005}, {15360, 8640, 50}, 16384, 16384, 192, 2000000, 2000000, false, 589824,
+         35389440},
+    };
+    ASSERT_EQ(std::size(rows), size_t(H264LevelConstraint::GetLevelCount()));
+    for (size_t i = 0; i < std::size(rows); ++i) {
+        const Row& r = rows[i];
+        EXPECT_EQ(H264LevelConstraint::kLevelValues[i], r.level);
+        for (const bool ntsc : {true, false}) {
+            const Nominal& n = ntsc ? r.ntsc : r.pal;
+            for (const int32_t profile : {0, 1, 2, 3, 4}) {  // 2, not listed, reads as High
+                SCOPED_TRACE(testing::Message() << "level " << r.level << (ntsc ? " NTSC" : " PAL") << " profile "
+                                                << profile);
+                const H264LevelConstraint l(profile, r.level, ntsc);
+                EXPECT_EQ(l.LevelIndex(), int32_t(i));
+                EXPECT_EQ(l.GetNominalWidth(), n.width);
+                EXPECT_EQ(l.GetNominalHeight(), n.height);
+                EXPECT_EQ(l.GetNominalFrameRate(), n.fps);
+                EXPECT_EQ(l.GetMinWidth(), 16);
+                EXPECT_EQ(l.GetMinHeight(), 16);
+                EXPECT_EQ(l.GetMaxWidth(), r.maxWidth);
+                EXPECT_EQ(l.GetMaxHeight(), r.maxHeight);
+                EXPECT_EQ(l.GetBitrateRangeMinKbps(), r.minKbps);
+                EXPECT_EQ(l.GetBitrateRangeMaxKbps(), profile <= 1 ? r.mainKbps : r.highKbps);
+                EXPECT_EQ(l.IsInterlaceAllowed(), r.interlace && profile != 0);
+                EXPECT_EQ(l.GetAllowedFieldType(1), r.interlace && profile != 0 ? 1 : 0);
+                // A column of 16-pixel macroblocks as tall as the level's frame limit, at one
+                // frame a second; one macroblock at the level's rate limit. Exactly at a limit passes.
+                const int32_t rowsOfLimit = int32_t(r.maxFrameMacroblocks);
+                EXPECT_FALSE(l.ExceedsMacroblockLimits(16, 16 * rowsOfLimit, 1.0));
+                EXPECT_TRUE(l.ExceedsMacroblockLimits(16, 16 * rowsOfLimit + 1, 1.0));
+                EXPECT_FALSE(l.ExceedsMacroblockLimits(16, 16, double(r.maxMacroblockRate)));
+                EXPECT_TRUE(l.ExceedsMacroblockLimits(16, 16, double(r.maxMacroblockRate) + 0.5));
+            }
+        }
+    }
+}
+
 TEST(H264LevelConstraint, MacroblockLimitsAndFieldTypes) {
     struct Exceeds {
         int32_t level, width, height;
@@ -288,6 +360,11 @@ TEST_F(H26xDialog, EachChangeRunsTheLevelRules) {
         {"odd sizes become even", 0,
          {{{{"CRVNVideoWidth", 1921}}, "CRVNVideoWidth"}, {{{"CRVNVideoHeight", 1081}}, "CRVNVideoHeight"}},
          {{"CRVNVideoWidth", 1920}, {"CRVNVideoHeight", 1080}}, {}},
+        {"switching the codec to H.264 makes a stored odd size even", 0,
+         {{{{"CRVNVideoCodec", double(FourCC("apch"))}}, "CRVNVideoCodec"},
+          {{{"CRVNVideoWidth", 1281}, {"CRVNVideoHeight", 721}, {"CRVNVideoCodec", double(FourCC("avc1"))}},
+           "CRVNVideoCodec"}},
+         {{"CRVNVideoWidth", 1280}, {"CRVNVideoHeight", 720}}, {}},
         {"interlaced heights are a multiple of 4", 0,
          {{{{"CRVNVideoFieldType", 1}, {"CRVNVideoHeight", 1082}}, "CRVNVideoFieldType"}},
          {{"CRVNVideoHeight", 1080}}, {}},
@@ -428,6 +505,10 @@ TEST_F(H26xDialog, PostProcessingCorrectsStoredValues) {
                   {"CRVNMPEGVideoHDR10MaxContentLightLevel", 4000},
                   {"CRVNMPEGVideoHDR10MaxFrameAvgLightLevel", 20},
                   {"CRVNVideoBitrateEncoding", 0}});
+    // A preset's odd size: the encoder takes only even ones.
+    Store({{"CRVNVideoMPEGProfileLevel", 100}, {"CRVNVideoWidth", 1281}, {"CRVNVideoHeight", 721}});
+    ASSERT_EQ(d().PostProcess(), 0);
+    ExpectValues({{"CRVNVideoWidth", 1280}, {"CRVNVideoHeight", 720}});
     const hostsim::StoredParam performance = d().Get("CRVNMPEGVideoEncodingPerformanceParam");
     EXPECT_EQ(performance.record.hidden, 1);
     EXPECT_EQ(performance.record.disabled, 1);
@@ -460,6 +541,23 @@ TEST_F(H26xDialog, WithoutColourManagementTheSwitchesChooseHDR) {
         ASSERT_EQ(d().Changed(c.changed), 0);
         EXPECT_EQ(d().Int("CRVNH26xHDRParam"), c.hdr) << c.profile << " " << c.rec2020;
         EXPECT_EQ(d().Get("CRVNH26xHDRParam").record.disabled, c.hdrDisabled) << c.profile << " " << c.rec2020;
+    }
+    // The switches choose the colour codes, whatever export colour space is stored.
+    struct Codes {
+        int32_t rec2020, hdr;
+        uint32_t primaries, transfer, matrix;
+    };
+    const Codes codes[] = {{0, 0, 1, 1, 1}, {1, 0, 9, 1, 9}, {1, 1, 9, 16, 9}, {0, 1, 1, 1, 1}};
+    d().SetInt("CRVNVideoMPEGProfile", 4);
+    d().SetInt("CRVNExportColorSpace", 2);
+    for (const Codes& c : codes) {
+        d().SetInt("CRVNH26xColorPrimariesParam", c.rec2020);
+        d().SetInt("CRVNH26xHDRParam", c.hdr);
+        zpSEIColorCodesRec r{1, 1, 1, 8, 0, 0, 0};
+        d().object->MakeH26xParamHelper(d().ID())->GetExportColorimetry(r);
+        EXPECT_EQ(std::vector<uint32_t>({r.colorPrimaries, r.transferCharacteristics, r.matrixCoefficients, r.bitDepth}),
+                  std::vector<uint32_t>({c.primaries, c.transfer, c.matrix, 10}))
+            << c.rec2020 << " " << c.hdr;
     }
 }
 

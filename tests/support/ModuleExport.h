@@ -1,7 +1,9 @@
 // A video export through the loaded module, as a host runs one: start-up, the settings stored
-// as the user chose them, and selector 9 writing the movie to a path.
+// as the user chose them, the colour space asked for (selector 16), and selector 9 writing the
+// movie to a path.
 #pragma once
 
+#include "ExportColorSpace.h"
 #include "Host.h"
 #include "PluginModule.h"
 #include "qelcore/String.h"
@@ -74,6 +76,7 @@ inline zpResult ExportVideo(hostsim::Host& host, const hostsim::PluginModule& pl
     }
     request.endTime = v.frames * v.frameDuration;
     request.fileReference = hostsim::ExportHost::kFileReference;
+    hostsim::AskExportColorSpace(plugin, host, request);
     const zpResult result = plugin.Call(host, 9, &request);
     if (v.throughDialog) plugin.Call(host, 8, &instance);
     return result;
