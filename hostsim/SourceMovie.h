@@ -32,8 +32,9 @@ bool SegmentQualifies(const SegmentFormat& source, const SegmentFormat& target);
 
 class SourceMovie {
 public:
-    // Reads a movie's first video stream; null with `error` set when it has none, or its codec
-    // is not intra-only (each frame must decode by itself).
+    // Reads a movie's first video stream; null with `error` set when it has none, its codec is
+    // not intra-only (each frame must decode by itself), or a sample does not lie wholly inside
+    // the file (a file cut short).
     static std::shared_ptr<const SourceMovie> Open(const std::string& path, std::string& error);
 
     const std::string& Path() const { return mPath; }
@@ -53,6 +54,9 @@ private:
     uint32_t mCodec = 0;
     int32_t mCodecID = 0;  // libavcodec's
     int32_t mBitsPerCodedSample = 0;
+    // The Y'CbCr matrix and range the stream is tagged with (libavutil's; unspecified: 2 and 0).
+    int32_t mColorSpace = 2;
+    int32_t mColorRange = 0;
     std::vector<uint8_t> mExtradata;
     SegmentFormat mFormat;
     bool mHasAlpha = false;

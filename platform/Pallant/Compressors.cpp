@@ -1,5 +1,7 @@
 #include "LibraryCompressor.h"
 
+#include "../LibavTrace.h"
+
 #include "DNxTable.h"
 #include "FourCharCode.h"
 #include "ParamBytes.h"
@@ -212,6 +214,7 @@ std::atomic<uint32_t> gBandLines{0};
 // encoder's own choice).
 AVCodecContext* OpenEncoder(const AVCodec* codec, const EncoderSetup& s, uint32_t width, uint32_t height, int threads,
                             int64_t rate) {
+    platform_libav::RouteLogToTrace();
     AVCodecContext* c = avcodec_alloc_context3(codec);
     if (!c) return nullptr;
     c->width = int(width);
