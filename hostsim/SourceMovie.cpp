@@ -187,7 +187,11 @@ std::shared_ptr<const SourceMovie> SourceMovie::Open(const std::string& path, st
 }
 
 GV::IVideoFrameRef SourceMovie::Render(int32_t index, const qelmediatypes::PixelFormat& format, uint32_t width,
-                                       uint32_t height, const qelmediatypes::PixelAspectRatio& aspect) const {
+                                       uint32_t height, const qelmediatypes::PixelAspectRatio& aspect,
+                                       Fault* fault) const {
+    Fault ignored = Fault::None;
+    Fault& why = fault ? *fault : ignored;
+    why = Fault::Undecodable;
     if (index < 0 || index >= FrameCount()) return {};
     const AVCodec* codec = avcodec_find_decoder(AVCodecID(mCodecID));
     if (!codec) return {};
@@ -214,8 +218,10 @@ GV::IVideoFrameRef SourceMovie::Render(int32_t index, const qelmediatypes::Pixel
     avcodec_send_packet(decoder.get(), nullptr);
     if (avcodec_receive_frame(decoder.get(), picture.get()) < 0) return {};
 
+    why = Fault::NoMemory;
     GV::IVideoFrameRef bgra;
     if (QL::CreateVideoFrame(bgra, kBGRA, width, height, aspect, {}, false, false) < 0) return {};
+    why = Fault::Unconvertible;
     QL::IVideoFrameMemoryAccess* memory = QL::GetMemoryAccess(bgra);
     const std::unique_ptr<SwsContext, ScaleFree> scale(
         sws_getContext(picture->width, picture->height, AVPixelFormat(picture->format), int(width), int(height),
@@ -242,11 +248,17 @@ GV::IVideoFrameRef SourceMovie::Render(int32_t index, const qelmediatypes::Pixel
         for (uint32_t y = 0; y < height; ++y)
             for (uint32_t x = 0; x < width; ++x) planes[0][int64_t(y) * strides[0] + 4 * x + 3] = 255;
     }
+    why = Fault::None;
     if (format == kBGRA) return bgra;
     GV::IVideoFrameRef frame;
-    if (QL::CreateVideoFrame(frame, format, width, height, aspect, {}, false, false) < 0 ||
-        QL::VideoFrameManipulators::CopyFrame(bgra, frame, 4, {}) < 0)
+    if (const int32_t made = QL::CreateVideoFrame(frame, format, width, height, aspect, {}, false, false); made < 0) {
+        why = made == QL::kFrameNoMemory ? Fault::NoMemory : Fault::Unconvertible;
         return {};
+    }
+    if (QL::VideoFrameManipulators::CopyFrame(bgra, frame, 4, {}) < 0) {
+        why = Fault::Unconvertible;
+        return {};
+    }
     return frame;
 }
 

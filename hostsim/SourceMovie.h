@@ -44,10 +44,12 @@ public:
     int32_t FrameCount() const { return int32_t(mSamples.size()); }
     // The stored bytes of a sample, unchanged.
     const std::vector<uint8_t>& Sample(int32_t index) const { return mSamples.at(size_t(index)); }
+    // Why a frame could not be made.
+    enum class Fault { None, Undecodable, NoMemory, Unconvertible };
     // Frame `index` decoded, scaled to width x height and converted to `format`; empty when it
-    // cannot be made.
+    // cannot be made, with the reason in `fault` when one is given.
     GV::IVideoFrameRef Render(int32_t index, const qelmediatypes::PixelFormat& format, uint32_t width, uint32_t height,
-                              const qelmediatypes::PixelAspectRatio& aspect) const;
+                              const qelmediatypes::PixelAspectRatio& aspect, Fault* fault = nullptr) const;
 
 private:
     std::string mPath;

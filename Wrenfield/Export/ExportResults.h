@@ -13,6 +13,7 @@ inline constexpr zpResult kResultNotMade = 7;             // no writer, descript
 inline constexpr zpResult kResultAccessDenied = 10;       // the file cannot be created (0xA00F0005)
 inline constexpr zpResult kResultFrameWithoutData = 19;   // a queued frame without data
 inline constexpr zpResult kResultProRes4444FromH264 = 20;
+inline constexpr zpResult kResultDNxAlphaUnsupported = 21;  // an alpha the DNx compressor does not write
 inline constexpr zpResult kResultVideoCodecMissing = 27;
 inline constexpr zpResult kResultAudioCodecMissing = 28;
 

@@ -5,6 +5,7 @@
 #include "DNxTable.h"
 #include "FourCharCode.h"
 #include "ParamBytes.h"
+#include "Pallant/DNxHD.h"
 #include "Pallant/FrameSizes.h"
 #include "Pallant/Testing.h"
 #include "qelcore/System.h"
@@ -123,7 +124,7 @@ protected:
         const PixelFormat paramsFormat{(*values)[0], (*values)[1]};
         const DNxCompression* c = FindDNxCompression((*values)[2]);
         if (!c || paramsFormat != r.format) return kCompressorErrBadParams;
-        if ((*values)[4] != 0) return kCompressorErrUnsupportedAlpha;
+        if (!WritesDNxAlphaType(int32_t((*values)[4]))) return kCompressorErrUnsupportedAlpha;
         const NamedLayout* in = FindLayout(c->rgb ? std::span<const NamedLayout>(kDNxRGBInputs) : kYUV422Inputs, r.format);
         if (!in) return kCompressorErrUnsupportedFormat;
         // DNxHD has one frame size per compression; DNxHR takes a range.
