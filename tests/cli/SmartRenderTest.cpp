@@ -81,12 +81,14 @@ protected:
             (gstDecodes ? "decodebin ! " : "") + "fakesink 2>&1");
         EXPECT_EQ(gst.status, 0) << gst.out;
     }
-    // The mean PSNR of frames [first, first + n) of `path` against the first n frames of `source`.
-    static double PictureMatch(const std::string& path, int first, int n, const std::string& source) {
+    // The mean PSNR of frames [first, first + n) of `path` against the first n frames of `source`,
+    // both in `format` (in RGB each as a reader decodes it, with its own colour matrix).
+    static double PictureMatch(const std::string& path, int first, int n, const std::string& source,
+                               const std::string& format = "yuv422p10le") {
         const auto r = scrivel_test::RunCommand(
             "ffmpeg -v info -i '" + path + "' -i '" + source + "' -lavfi \"[0:v]trim=start_frame=" +
-            std::to_string(first) + ":end_frame=" + std::to_string(first + n) +
-            ",setpts=PTS-STARTPTS,format=yuv422p10le[a];[1:v]format=yuv422p10le[b];[a][b]psnr\" -f null - 2>&1");
+            std::to_string(first) + ":end_frame=" + std::to_string(first + n) + ",setpts=PTS-STARTPTS,format=" +
+            format + "[a];[1:v]format=" + format + "[b];[a][b]psnr\" -f null - 2>&1");
         const size_t at = r.out.find("average:");
         return at == std::string::npos ? 0 : std::stod(r.out.substr(at + 8));
     }
@@ -221,9 +223,11 @@ TEST_F(SmartRenderTest, BadSourceArgumentsAreRefused) {
 // not): its pictures come out as they went in, and nothing of the libraries reaches the terminal.
 TEST_F(SmartRenderTest, EncodedAgainASourceKeepsItsColours) {
     const std::string pattern = "testsrc2=size=1280x720:rate=25,format=rgb24";
-    const std::string encoder = "-vf scale=out_color_matrix=bt709:out_range=tv,format=yuv422p10le -c:v prores_ks";
-    const std::string tagged = Source("tagged.mov", pattern, 4, encoder + " -colorspace bt709 -color_primaries bt709");
-    const std::string untagged = Source("untagged.mov", pattern, 4, encoder);
+    const std::string toBT709 = "-vf scale=out_color_matrix=bt709:out_range=tv,format=yuv422p10le";
+    const std::string tag = ",setparams=colorspace=bt709:color_primaries=bt709:color_trc=bt709 ";
+    const std::string tagged = Source("tagged.mov", pattern, 4, toBT709 + tag + "-c:v prores_ks");
+    const std::string untagged = Source("untagged.mov", pattern, 4, toBT709 + " -c:v prores_ks");
+    ASSERT_EQ(scrivel_test::StreamValue(scrivel_test::ProbeMovie(tagged), 0, "color_space"), "bt709");
     for (const std::string& source : {tagged, untagged}) {
         for (const char* codec : {"AVdn", "v210"}) {
             SCOPED_TRACE(source + " " + codec);
@@ -234,6 +238,13 @@ TEST_F(SmartRenderTest, EncodedAgainASourceKeepsItsColours) {
             EXPECT_GT(PictureMatch(path, 0, 4, source), 45.0);
         }
     }
+    // A standard-definition source tagged BT.709 is decoded as BT.709 too; the movie is written
+    // in BT.601, as standard definition is read, so its pictures match in RGB.
+    const std::string sd =
+        Source("sd.mov", "testsrc2=size=720x480:rate=25,format=rgb24", 4, toBT709 + tag + "-c:v prores_ks");
+    const std::string path = PathOf("sd-encoded.mov");
+    ASSERT_EQ(Run("-o '" + path + "' -c v210 --source-movie '" + sd + "'").status, 0);
+    EXPECT_GT(PictureMatch(path, 0, 4, sd, "gbrp"), 40.0);
 }
 
 }  // namespace

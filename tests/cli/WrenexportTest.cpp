@@ -511,20 +511,7 @@ TEST_F(WrenexportTest, OutputsThatCannotBeWrittenAreRefusedInWords) {
 TEST_F(WrenexportTest, AnExportThatFailsSaysWhatFailedInWords) {
     // A ProRes movie whose third frame is overwritten inside the file.
     const std::string damaged = PathOf("damaged.mov");
-    ASSERT_EQ(scrivel_test::RunCommand("ffmpeg -v error -y -f lavfi -i testsrc=size=320x240:rate=25 -frames:v 5 "
-                                       "-c:v prores_ks '" + damaged + "' 2>&1")
-                  .status,
-              0);
-    std::vector<uint8_t> bytes = scrivel_test::ReadFile(damaged);
-    size_t at = 0;
-    for (int frame = 0; frame < 3; ++frame) {
-        const uint8_t mark[] = {'i', 'c', 'p', 'f'};
-        at = size_t(std::search(bytes.begin() + long(at) + 1, bytes.end(), std::begin(mark), std::end(mark)) -
-                    bytes.begin());
-    }
-    ASSERT_LT(at + 2000, bytes.size());
-    std::fill(bytes.begin() + long(at), bytes.begin() + long(at) + 2000, uint8_t(0xFF));
-    std::ofstream(damaged, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), long(bytes.size()));
+    ASSERT_TRUE(scrivel_test::WriteDamagedProResMovie(damaged, "320x240", 5, 2));
 
     struct Case {
         std::string arguments;
