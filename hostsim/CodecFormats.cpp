@@ -40,8 +40,9 @@ std::string DVProblem(const DVCodecFormat& f, int64_t width, int64_t height, int
     }
     const bool fields = fieldType == 0 || fieldType == f.fieldOrder;
     if (width == f.width && height == f.height && rate && fields) return "";
-    static const char* const kFields[] = {"progressive", "progressive or upper field first",
-                                          "progressive or lower field first"};
+    // Progressive frames are taken as the codec's own field order when none is given; one given
+    // is held to it by the dialog.
+    static const char* const kFields[] = {"progressive", "upper field first", "lower field first"};
     return std::string(f.name) + " (" + FourCCText(f.code) + ") takes " + std::to_string(f.width) + "x" +
            std::to_string(f.height) + " at " + rates + " fps, " + kFields[f.fieldOrder];
 }

@@ -39,6 +39,8 @@ std::string IntText(const uint8_t* bytes) {
     return text;
 }
 
+}  // namespace
+
 std::string ValueText(int32_t type, const uint8_t* bytes) {
     switch (type) {
     case kParamTypeFloat: {
@@ -58,6 +60,8 @@ std::string ValueText(int32_t type, const uint8_t* bytes) {
     default: return IntText(bytes);
     }
 }
+
+namespace {
 
 void PrintEntry(const ParamStore& store, const std::string& id, const StoredParam& p, int depth, std::FILE* out) {
     const std::string indent(size_t(depth) * 2, ' ');

@@ -4,8 +4,13 @@
 #include "ParamStore.h"
 
 #include <cstdio>
+#include <string>
 
 namespace hostsim {
+
+// A value field as the dialog shows it, by the parameter's type: "n", "n 'abcd'" when its bytes
+// spell a code, "n:d" for a ratio, a decimal or a 64-bit count.
+std::string ValueText(int32_t type, const uint8_t* bytes);
 
 // The group tree in the order the groups and parameters were added; for each parameter its
 // name, identifier, type, value, hidden/disabled state and its value list with names.

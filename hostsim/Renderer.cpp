@@ -68,9 +68,14 @@ const qelmediatypes::PixelFormat kPatternFormat = qelmediatypes::LookupPixelForm
 
 GV::IVideoFrameRef Renderer::RenderPattern(int32_t index, const qelmediatypes::PixelFormat& format, uint32_t width,
                                            uint32_t height, const qelmediatypes::PixelAspectRatio& aspect,
-                                           int32_t grain, const qelmediatypes::color::ColorSpace& colorSpace) {
+                                           int32_t grain, const qelmediatypes::color::ColorSpace& colorSpace,
+                                           bool* noMemory) {
+    const auto made = [noMemory](int32_t result) {
+        if (noMemory && result == QL::kFrameNoMemory) *noMemory = true;
+        return result >= 0;
+    };
     GV::IVideoFrameRef pattern;  // every pixel is drawn
-    if (QL::CreateVideoFrameForOverwrite(pattern, kPatternFormat, width, height, aspect, colorSpace) < 0) return {};
+    if (!made(QL::CreateVideoFrameForOverwrite(pattern, kPatternFormat, width, height, aspect, colorSpace))) return {};
     QL::IVideoFrameMemoryAccess* memory = QL::GetMemoryAccess(pattern);
     uint8_t* pixels = memory->GetPixelAddress();
     const int64_t rowBytes = memory->GetRowBytes();
@@ -115,10 +120,34 @@ GV::IVideoFrameRef Renderer::RenderPattern(int32_t index, const qelmediatypes::P
     }
     if (format == kPatternFormat) return pattern;
     GV::IVideoFrameRef frame;
-    if (QL::CreateVideoFrame(frame, format, width, height, aspect, colorSpace, false, false) < 0 ||
+    if (!made(QL::CreateVideoFrame(frame, format, width, height, aspect, colorSpace, false, false)) ||
         QL::VideoFrameManipulators::CopyFrame(pattern, frame, 4, {}) < 0)
         return {};
     return frame;
+}
+
+void RenderFaults::Undecodable(const std::string& movie, int32_t frame) {
+    std::lock_guard lock(mMutex);
+    if (mFrame >= 0) return;
+    mMovie = movie;
+    mFrame = frame;
+}
+
+void RenderFaults::NoMemory(uint32_t width, uint32_t height) {
+    std::lock_guard lock(mMutex);
+    mWidth = width;
+    mHeight = height;
+}
+
+std::string RenderFaults::Text() const {
+    std::lock_guard lock(mMutex);
+    if (mWidth != 0)
+        return "the host could not get the memory for a " + std::to_string(mWidth) + "x" + std::to_string(mHeight) +
+               " frame (free some memory or choose a smaller --size)";
+    if (mFrame >= 0)
+        return "--source-movie: frame " + std::to_string(mFrame + 1) + " of '" + mMovie +
+               "' cannot be decoded (the file is damaged there)";
+    return {};
 }
 
 Renderer::Renderer(uint32_t id, int64_t frameDuration, RenderScript script, FrameBufferLedger& ledger)
@@ -238,9 +267,12 @@ GV::IVideoFrameRef Renderer::MakeFrame(const Job& job) {
     RenderStats* stats = mScript.stats.get();
     const auto draw = [&](int32_t index) {
         const auto start = std::chrono::steady_clock::now();
-        GV::IVideoFrameRef frame = mScript.source ? mScript.source(index, job.format, job.width, job.height, job.aspect)
-                                                  : RenderPattern(index, job.format, job.width, job.height, job.aspect, mScript.grain,
-                                                                  mScript.colorSpace);
+        bool noMemory = false;
+        GV::IVideoFrameRef frame =
+            mScript.source ? mScript.source(index, job.format, job.width, job.height, job.aspect)
+                           : RenderPattern(index, job.format, job.width, job.height, job.aspect, mScript.grain,
+                                          mScript.colorSpace, &noMemory);
+        if (noMemory && mScript.faults) mScript.faults->NoMemory(job.width, job.height);
         if (stats) {
             stats->renderNanoseconds.fetch_add(NanosecondsSince(start), std::memory_order_relaxed);
             stats->rendered.fetch_add(1, std::memory_order_relaxed);

@@ -58,6 +58,21 @@ struct RenderStats {
     std::atomic<int64_t> copied{0};             // frames served as copies from the cache
 };
 
+// What the host could not render, for the user: the first frame of a source movie it could not
+// decode, and whether a frame's memory could not be had. Render threads fill it.
+struct RenderFaults {
+    void Undecodable(const std::string& movie, int32_t frame);
+    void NoMemory(uint32_t width, uint32_t height);
+    // The fault in one line; empty when there was none.
+    std::string Text() const;
+
+private:
+    mutable std::mutex mMutex;
+    std::string mMovie;
+    int32_t mFrame = -1;
+    uint32_t mWidth = 0, mHeight = 0;  // of a frame whose memory could not be had
+};
+
 // What the renderer does, frame by frame. Frame indices count frames of the renderer's frame
 // duration from time 0.
 struct RenderScript {
@@ -97,6 +112,8 @@ struct RenderScript {
     std::shared_ptr<RenderStats> stats;
     // The colour space the frames are rendered in (the default space: all zeros).
     qelmediatypes::color::ColorSpace colorSpace;
+    // Where what could not be rendered is told; every copy of the script tells the same one.
+    std::shared_ptr<RenderFaults> faults = std::make_shared<RenderFaults>();
     // Renders frame `index` in place of the test pattern, when set (the sequence's source
     // movies); an empty frame is delivered as no frame buffer.
     std::function<GV::IVideoFrameRef(int32_t index, const qelmediatypes::PixelFormat& format, uint32_t width,
@@ -153,7 +170,8 @@ public:
     // cannot make the format.
     static GV::IVideoFrameRef RenderPattern(int32_t index, const qelmediatypes::PixelFormat& format, uint32_t width,
                                             uint32_t height, const qelmediatypes::PixelAspectRatio& aspect,
-                                            int32_t grain = 0, const qelmediatypes::color::ColorSpace& colorSpace = {});
+                                            int32_t grain = 0, const qelmediatypes::color::ColorSpace& colorSpace = {},
+                                            bool* noMemory = nullptr);
 
 private:
     struct Job {

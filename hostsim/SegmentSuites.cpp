@@ -75,13 +75,20 @@ void ExportHost::SetSourceMovies(const std::vector<std::shared_ptr<const SourceM
         mSourceClips.push_back({movies[i], int64_t(i) + 1, start});
         start += movies[i]->FrameCount();
     }
-    // The renderers decode the clip under each frame of the sequence.
+    // The renderers decode the clip under each frame of the sequence, and tell what they could not.
     const std::vector<SourceClip> clips = mSourceClips;
-    renderScript.source = [clips](int32_t index, const qelmediatypes::PixelFormat& format, uint32_t width,
-                                  uint32_t height, const qelmediatypes::PixelAspectRatio& aspect) {
-        for (const SourceClip& clip : clips)
-            if (index >= clip.startFrame && index < clip.startFrame + clip.movie->FrameCount())
-                return clip.movie->Render(int32_t(index - clip.startFrame), format, width, height, aspect);
+    const std::shared_ptr<RenderFaults> faults = renderScript.faults;
+    renderScript.source = [clips, faults](int32_t index, const qelmediatypes::PixelFormat& format, uint32_t width,
+                                          uint32_t height, const qelmediatypes::PixelAspectRatio& aspect) {
+        for (const SourceClip& clip : clips) {
+            if (index < clip.startFrame || index >= clip.startFrame + clip.movie->FrameCount()) continue;
+            const int32_t frame = int32_t(index - clip.startFrame);
+            SourceMovie::Fault fault = SourceMovie::Fault::None;
+            GV::IVideoFrameRef made = clip.movie->Render(frame, format, width, height, aspect, &fault);
+            if (faults && fault == SourceMovie::Fault::Undecodable) faults->Undecodable(clip.movie->Path(), frame);
+            if (faults && fault == SourceMovie::Fault::NoMemory) faults->NoMemory(width, height);
+            return made;
+        }
         return GV::IVideoFrameRef{};
     };
 }

@@ -1,5 +1,7 @@
 #include "SourceMovie.h"
 
+#include "../platform/LibavTrace.h"
+
 #include "qelmediatypes/PixelFormatProperties.h"
 #include "qelmediatypes/TickTime.h"
 
@@ -53,6 +55,38 @@ uint32_t CodeOfTag(uint32_t tag) {  // a sample description's tag is stored lowe
     return ((tag & 0xFF) << 24) | (((tag >> 8) & 0xFF) << 16) | (((tag >> 16) & 0xFF) << 8) | (tag >> 24);
 }
 
+// Which of the stream's samples does not lie wholly inside the file, in words; empty when all do.
+std::string CutSample(AVFormatContext* format, const AVStream* video) {
+    const int64_t fileSize = avio_size(format->pb);
+    const int count = avformat_index_get_entries_count(video);
+    if (fileSize < 0) return {};
+    for (int i = 0; i < count; ++i) {
+        const AVIndexEntry* entry = avformat_index_get_entry(const_cast<AVStream*>(video), i);
+        if (entry && (entry->pos < 0 || entry->pos + entry->size > fileSize))
+            return "is cut short: frame " + std::to_string(i + 1) + " of " + std::to_string(count) + " ends at byte " +
+                   std::to_string(entry->pos + entry->size) + ", past the file's end at " + std::to_string(fileSize);
+    }
+    return {};
+}
+
+// The Y'CbCr matrix of a picture: its own tag, else the stream's, else what readers assume by
+// the frame's height (BT.709 for HD, BT.601 for SD).
+int MatrixOf(int pictureSpace, int streamSpace, int height) {
+    for (const int space : {pictureSpace, streamSpace}) {
+        switch (space) {
+        case AVCOL_SPC_BT709: return SWS_CS_ITU709;
+        case AVCOL_SPC_BT470BG:
+        case AVCOL_SPC_SMPTE170M: return SWS_CS_ITU601;
+        case AVCOL_SPC_SMPTE240M: return SWS_CS_SMPTE240M;
+        case AVCOL_SPC_FCC: return SWS_CS_FCC;
+        case AVCOL_SPC_BT2020_NCL:
+        case AVCOL_SPC_BT2020_CL: return SWS_CS_BT2020;
+        default: break;
+        }
+    }
+    return height >= 720 ? SWS_CS_ITU709 : SWS_CS_ITU601;
+}
+
 }  // namespace
 
 uint32_t CompressedFormatOf(uint32_t code) {
@@ -74,6 +108,7 @@ bool SegmentQualifies(const SegmentFormat& source, const SegmentFormat& target) 
 }
 
 std::shared_ptr<const SourceMovie> SourceMovie::Open(const std::string& path, std::string& error) {
+    platform_libav::RouteLogToTrace();
     AVFormatContext* opened = nullptr;
     if (avformat_open_input(&opened, path.c_str(), nullptr, nullptr) < 0) {
         error = "cannot be read as a movie";
@@ -104,6 +139,8 @@ std::shared_ptr<const SourceMovie> SourceMovie::Open(const std::string& path, st
     movie->mCodec = CodeOfTag(p->codec_tag);
     movie->mCodecID = int32_t(p->codec_id);
     movie->mBitsPerCodedSample = p->bits_per_coded_sample;
+    movie->mColorSpace = int32_t(p->color_space);
+    movie->mColorRange = int32_t(p->color_range);
     if (p->extradata && p->extradata_size > 0) movie->mExtradata.assign(p->extradata, p->extradata + p->extradata_size);
     const AVPixFmtDescriptor* pixels = av_pix_fmt_desc_get(AVPixelFormat(p->format));
     movie->mHasAlpha = pixels && (pixels->flags & AV_PIX_FMT_FLAG_ALPHA);
@@ -122,14 +159,30 @@ std::shared_ptr<const SourceMovie> SourceMovie::Open(const std::string& path, st
         f.dvAspect = DVDisplayAspect(aspect.num, aspect.den);
     }
 
+    // Every sample the movie lists must lie wholly inside the file: a file cut short would give
+    // frames that no reader decodes.
+    if (const std::string cut = CutSample(format.get(), video); !cut.empty()) {
+        error = cut;
+        return nullptr;
+    }
     const std::unique_ptr<AVPacket, PacketFree> packet(av_packet_alloc());
     bool everyFrameKey = true;
-    while (av_read_frame(format.get(), packet.get()) >= 0) {
+    int read = 0;
+    while ((read = av_read_frame(format.get(), packet.get())) >= 0) {
         if (packet->stream_index == stream) {
+            if (packet->flags & AV_PKT_FLAG_CORRUPT) {
+                error = "is cut short: frame " + std::to_string(movie->mSamples.size() + 1) +
+                        " does not lie wholly inside the file";
+                return nullptr;
+            }
             movie->mSamples.emplace_back(packet->data, packet->data + packet->size);
             everyFrameKey = everyFrameKey && (packet->flags & AV_PKT_FLAG_KEY);
         }
         av_packet_unref(packet.get());
+    }
+    if (read != AVERROR_EOF) {
+        error = "cannot be read to its end";
+        return nullptr;
     }
     if (!intraCodec && !everyFrameKey) {
         error = "has frames that do not decode by themselves (give an intra-only movie: ProRes, DNx, DV, CineForm, ...)";
@@ -143,7 +196,11 @@ std::shared_ptr<const SourceMovie> SourceMovie::Open(const std::string& path, st
 }
 
 GV::IVideoFrameRef SourceMovie::Render(int32_t index, const qelmediatypes::PixelFormat& format, uint32_t width,
-                                       uint32_t height, const qelmediatypes::PixelAspectRatio& aspect) const {
+                                       uint32_t height, const qelmediatypes::PixelAspectRatio& aspect,
+                                       Fault* fault) const {
+    Fault ignored = Fault::None;
+    Fault& why = fault ? *fault : ignored;
+    why = Fault::Undecodable;
     if (index < 0 || index >= FrameCount()) return {};
     const AVCodec* codec = avcodec_find_decoder(AVCodecID(mCodecID));
     if (!codec) return {};
@@ -170,13 +227,29 @@ GV::IVideoFrameRef SourceMovie::Render(int32_t index, const qelmediatypes::Pixel
     avcodec_send_packet(decoder.get(), nullptr);
     if (avcodec_receive_frame(decoder.get(), picture.get()) < 0) return {};
 
+    why = Fault::NoMemory;
     GV::IVideoFrameRef bgra;
     if (QL::CreateVideoFrame(bgra, kBGRA, width, height, aspect, {}, false, false) < 0) return {};
+    why = Fault::Unconvertible;
     QL::IVideoFrameMemoryAccess* memory = QL::GetMemoryAccess(bgra);
     const std::unique_ptr<SwsContext, ScaleFree> scale(
         sws_getContext(picture->width, picture->height, AVPixelFormat(picture->format), int(width), int(height),
                        AV_PIX_FMT_BGRA, SWS_BICUBIC, nullptr, nullptr, nullptr));
     if (!scale || !memory) return {};
+    // Y'CbCr pictures are turned into RGB with their own matrix and range.
+    const AVPixFmtDescriptor* pixels = av_pix_fmt_desc_get(AVPixelFormat(picture->format));
+    if (pixels && !(pixels->flags & AV_PIX_FMT_FLAG_RGB)) {
+        const int range = picture->color_range != AVCOL_RANGE_UNSPECIFIED ? picture->color_range : mColorRange;
+        const int* matrix = sws_getCoefficients(MatrixOf(picture->colorspace, mColorSpace, picture->height));
+        int* inverse = nullptr;
+        int* table = nullptr;
+        int sourceFull = 0, targetFull = 0, brightness = 0, contrast = 0, saturation = 0;
+        // Formats of full range by name (yuvj...) keep what the scaler chose for them.
+        if (sws_getColorspaceDetails(scale.get(), &inverse, &sourceFull, &table, &targetFull, &brightness, &contrast,
+                                     &saturation) >= 0)
+            sws_setColorspaceDetails(scale.get(), matrix, range == AVCOL_RANGE_JPEG ? 1 : sourceFull, table,
+                                     targetFull, brightness, contrast, saturation);
+    }
     uint8_t* planes[4] = {memory->GetPixelAddress(), nullptr, nullptr, nullptr};
     int strides[4] = {int(memory->GetRowBytes()), 0, 0, 0};
     sws_scale(scale.get(), picture->data, picture->linesize, 0, picture->height, planes, strides);
@@ -184,11 +257,17 @@ GV::IVideoFrameRef SourceMovie::Render(int32_t index, const qelmediatypes::Pixel
         for (uint32_t y = 0; y < height; ++y)
             for (uint32_t x = 0; x < width; ++x) planes[0][int64_t(y) * strides[0] + 4 * x + 3] = 255;
     }
+    why = Fault::None;
     if (format == kBGRA) return bgra;
     GV::IVideoFrameRef frame;
-    if (QL::CreateVideoFrame(frame, format, width, height, aspect, {}, false, false) < 0 ||
-        QL::VideoFrameManipulators::CopyFrame(bgra, frame, 4, {}) < 0)
+    if (const int32_t made = QL::CreateVideoFrame(frame, format, width, height, aspect, {}, false, false); made < 0) {
+        why = made == QL::kFrameNoMemory ? Fault::NoMemory : Fault::Unconvertible;
         return {};
+    }
+    if (QL::VideoFrameManipulators::CopyFrame(bgra, frame, 4, {}) < 0) {
+        why = Fault::Unconvertible;
+        return {};
+    }
     return frame;
 }
 

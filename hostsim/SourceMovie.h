@@ -36,8 +36,9 @@ bool SegmentQualifies(const SegmentFormat& source, const SegmentFormat& target);
 
 class SourceMovie {
 public:
-    // Reads a movie's first video stream; null with `error` set when it has none, or its codec
-    // is not intra-only (each frame must decode by itself).
+    // Reads a movie's first video stream; null with `error` set when it has none, its codec is
+    // not intra-only (each frame must decode by itself), or a sample does not lie wholly inside
+    // the file (a file cut short).
     static std::shared_ptr<const SourceMovie> Open(const std::string& path, std::string& error);
 
     const std::string& Path() const { return mPath; }
@@ -47,16 +48,21 @@ public:
     int32_t FrameCount() const { return int32_t(mSamples.size()); }
     // The stored bytes of a sample, unchanged.
     const std::vector<uint8_t>& Sample(int32_t index) const { return mSamples.at(size_t(index)); }
+    // Why a frame could not be made.
+    enum class Fault { None, Undecodable, NoMemory, Unconvertible };
     // Frame `index` decoded, scaled to width x height and converted to `format`; empty when it
-    // cannot be made.
+    // cannot be made, with the reason in `fault` when one is given.
     GV::IVideoFrameRef Render(int32_t index, const qelmediatypes::PixelFormat& format, uint32_t width, uint32_t height,
-                              const qelmediatypes::PixelAspectRatio& aspect) const;
+                              const qelmediatypes::PixelAspectRatio& aspect, Fault* fault = nullptr) const;
 
 private:
     std::string mPath;
     uint32_t mCodec = 0;
     int32_t mCodecID = 0;  // libavcodec's
     int32_t mBitsPerCodedSample = 0;
+    // The Y'CbCr matrix and range the stream is tagged with (libavutil's; unspecified: 2 and 0).
+    int32_t mColorSpace = 2;
+    int32_t mColorRange = 0;
     std::vector<uint8_t> mExtradata;
     SegmentFormat mFormat;
     bool mHasAlpha = false;

@@ -3,6 +3,7 @@
 // and the instance's end. The host renders a moving test pattern.
 #include "CodecFormats.h"
 #include "DialogPrint.h"
+#include "DialogValues.h"
 #include "ExportColorSpace.h"
 #include "H264LevelTakes.h"
 #include "Host.h"
@@ -12,6 +13,7 @@
 #include "SourceMovie.h"
 #include "ParamStore.h"
 #include "KMX/KMX.h"
+#include "Pallant/DNxHD.h"
 #include "qelcore/String.h"
 #include "qelmediatypes/TickTime.h"
 #include "sdk/ExportAudioParamSuite.h"
@@ -73,14 +75,14 @@ struct Options {
     double seconds = 2.0;
     std::optional<std::string> bitDepth;
     std::string fieldOrder = "progressive";
-    std::string pixelAspect = "1:1";
+    std::optional<std::string> pixelAspect;
     std::vector<std::string> params;
     std::vector<std::string> markers;
     std::vector<std::string> captions;
     bool audio = false;
     int32_t audioTracks = 1;
     bool audioTracksGiven = false;
-    int32_t audioRate = 48000;
+    std::optional<int32_t> audioRate;
     std::string channels = "stereo";
     std::string sampleType = "16";
     bool listCodecs = false;
@@ -314,6 +316,13 @@ std::optional<int64_t> VideoFramesIn(const fs::path& path) {
     return frames;
 }
 
+// A DNx alpha the codec library does not write; `value` as given, when the command knows it.
+std::string DNxAlphaRefusal(const std::string& value) {
+    return "--param CRVNDNxHDAlphaType" + (value.empty() ? "" : "=" + value) +
+           ": the codec library writes DNxHD/DNxHR without alpha only (give 0, None; ProRes 4444 or Animation keep "
+           "alpha)";
+}
+
 constexpr const char* kCodecKinds = "a four-character code such as apch, v210, 'dvc ' or 'rle '";
 
 // The codec's code: a four-character code, or the name of an entry of the plug-in's codec list.
@@ -401,9 +410,7 @@ void CheckParamRange(const hostsim::StoredParam& p, const std::string& id, const
         low = l, high = h, v = n;
     }
     if (!(low < high) || (v >= low && v <= high)) return;
-    char range[64];
-    std::snprintf(range, sizeof range, "%.10g to %.10g", low, high);
-    throw UsageError{"--param " + id + "=" + value + ": the dialog takes " + range + " here"};
+    throw UsageError{"--param " + id + "=" + value + ": the dialog takes " + hostsim::DialogTakes(p) + " here"};
 }
 
 void ApplyParam(hostsim::ParamStore& params, const std::vector<std::string>& published, const std::string& id,
@@ -556,8 +563,10 @@ std::string ExportFailure(zpResult r, const fs::path& output, std::optional<uint
     case 6: return "there is nothing to export (give a longer --duration)";
     case 7: return "the movie writer could not be made (out of memory?)";
     case 10: return "the movie file '" + output.string() + "' cannot be created there (access refused)";
-    case 19: return "a frame could not be rendered or compressed (the codec may not take this --size)";
+    case 19: return "a frame could not be compressed (the codec may not take this --size)";
     case 20: return "ProRes 4444 cannot be made from an H.264 source";
+    case 21: return "the H.264 encoder refused its settings or a frame";
+    case 22: return DNxAlphaRefusal("");
     case 28: return "the audio codec is not available (try another --sample-type)";
     case 14:
         return WriteFailure(output, leastFree, "the VR metadata could not be added to the movie");
@@ -678,7 +687,7 @@ struct Settings {
     FrameRate rate;
     int64_t frames = 0;
     int64_t endTime = 0;
-    Ratio aspect;
+    std::optional<Ratio> aspect;  // none: the codec's own
     int32_t fieldType = 0;
     bool audio = false;
     Channels channels;
@@ -753,10 +762,12 @@ Settings ReadSettings(const Options& o) {
         for (const auto& movie : s.movies) s.frames += movie->FrameCount();
     }
     s.endTime = s.frames * frameDuration;  // at most a day and a frame: no overflow
-    const auto aspect = ReadPair(o.pixelAspect, ':');
-    if (!aspect || aspect->num > INT32_MAX || aspect->den > INT32_MAX)
-        throw UsageError{"--pixel-aspect: bad pixel aspect ratio '" + o.pixelAspect + "' (N:D, e.g. 1:1 or 10:11)"};
-    s.aspect = *aspect;
+    if (o.pixelAspect) {
+        const auto aspect = ReadPair(*o.pixelAspect, ':');
+        if (!aspect || aspect->num > INT32_MAX || aspect->den > INT32_MAX)
+            throw UsageError{"--pixel-aspect: bad pixel aspect ratio '" + *o.pixelAspect + "' (N:D, e.g. 1:1 or 10:11)"};
+        s.aspect = *aspect;
+    }
     if (source && !o.fieldOrderGiven) {
         s.fieldType = source->fieldType;
     } else if (o.fieldOrder == "upper") {
@@ -766,8 +777,6 @@ Settings ReadSettings(const Options& o) {
     } else if (o.fieldOrder != "progressive") {
         throw UsageError{"--field-order: bad field order '" + o.fieldOrder + "' (progressive, upper or lower)"};
     }
-    if (o.audioRate < 1 || o.audioRate > 768000)
-        throw UsageError{"--audio-rate: bad audio rate " + std::to_string(o.audioRate) + " (1 to 768000 Hz)"};
     s.audio = o.audio || o.audioTracksGiven;
     s.channels = ChannelsOf(o.channels);
     if (o.audioTracks < 1 || int64_t(o.audioTracks) * int64_t(s.channels.labels.size()) > 32)
@@ -809,15 +818,47 @@ public:
         std::memcpy(mRecord.data() + offsetof(zpParamSelectorRecord, doMatchSource), &match, 4);
         mPlugin.Call(mHost, 4, mRecord.data());
     }
-    // The value is already stored, as the dialog stores what the user chose.
-    void Changed(const std::string& identifier) {
+    // The value is already stored, as the dialog stores what the user chose. A value the user
+    // gave (`given`: the argument that gave it) is judged once the plug-in has reacted: one the
+    // dialog would not take is refused by Refuse, after the settings that came later.
+    void Changed(const std::string& identifier, const std::string& given = {}) {
+        const std::optional<hostsim::StoredParam> stored = mHost.Params().Find(identifier);
         char* field = reinterpret_cast<char*>(mRecord.data() + offsetof(zpParamSelectorRecord, changedParamIdentifier));
         std::memset(field, 0, 256);
         std::memcpy(field, identifier.data(), std::min<size_t>(identifier.size(), 255));
         mPlugin.Call(mHost, 5, mRecord.data());
+        if (given.empty() || !stored) return;
+        std::erase_if(mRefused, [&](const Refusal& r) { return r.identifier == identifier; });
+        if (const std::optional<hostsim::StoredParam> now = mHost.Params().Find(identifier))
+            if (const std::string why = hostsim::ValueRefusal(identifier, *stored, *now); !why.empty())
+                mRefused.push_back({identifier, *stored, given + ": " + why});
+    }
+    // Adds `text` to the refusal of the identifier's value; false when it was not refused.
+    bool Explain(const std::string& identifier, const std::string& text) {
+        for (Refusal& r : mRefused)
+            if (r.identifier == identifier) {
+                r.why += " (" + text + ")";
+                return true;
+            }
+        return false;
+    }
+    // The first value the user gave that the dialog did not take, once every setting is in: a
+    // later setting (a DNx compression, an H.264 level) may make a value given before it one
+    // the dialog takes.
+    void Refuse() const {
+        for (const Refusal& r : mRefused) {
+            const std::optional<hostsim::StoredParam> now = mHost.Params().Find(r.identifier);
+            if (!now || !hostsim::ValueRefusal(r.identifier, r.given, *now).empty()) throw UsageError{r.why};
+        }
     }
 
 private:
+    struct Refusal {
+        std::string identifier;
+        hostsim::StoredParam given;  // as the user's value was stored
+        std::string why;
+    };
+    std::vector<Refusal> mRefused;
     const hostsim::PluginModule& mPlugin;
     hostsim::Host& mHost;
     std::vector<unsigned char> mRecord;
@@ -826,9 +867,9 @@ private:
 // The frame size, rate, field order and pixel aspect as the dialog stores them. As a person at
 // the dialog would, the rate and size that ask less of a level (a lower rate, a smaller side)
 // are entered before those that ask more, so each is taken where the level takes the result.
-void StoreVideoFormat(hostsim::ParamStore& params, const Settings& s, Dialog* dialog) {
-    const auto changed = [&](const char* id) {
-        if (dialog) dialog->Changed(id);
+void StoreVideoFormat(hostsim::ParamStore& params, const Settings& s, Dialog* dialog, const Options& o) {
+    const auto changed = [&](const char* id, const std::string& given = {}) {
+        if (dialog) dialog->Changed(id, given);
     };
     const auto storeRate = [&] {
         // The plug-in reads a frame of at most a second as ticks; a longer one as frames a second.
@@ -856,9 +897,14 @@ void StoreVideoFormat(hostsim::ParamStore& params, const Settings& s, Dialog* di
         if (heightLowers == lowering) storeSide("CRVNVideoHeight", s.height);
     }
     params.SetInt("CRVNVideoFieldType", s.fieldType);
-    changed("CRVNVideoFieldType");
-    params.SetRatio("CRVNVideoAspect", int32_t(s.aspect.num), int32_t(s.aspect.den));
-    changed("CRVNVideoAspect");
+    changed("CRVNVideoFieldType", o.fieldOrderGiven ? "--field-order " + o.fieldOrder : std::string());
+    // The dialog's pixel aspect is the codec's own unless one is given; the host's own match to
+    // the sequence is square pixels.
+    if (s.aspect || !dialog) {
+        const Ratio aspect = s.aspect.value_or(Ratio{1, 1});
+        params.SetRatio("CRVNVideoAspect", int32_t(aspect.num), int32_t(aspect.den));
+        changed("CRVNVideoAspect", o.pixelAspect ? "--pixel-aspect " + *o.pixelAspect : std::string());
+    }
 }
 
 // Whether the dialog holds the frame size, rate and field order asked for.
@@ -921,38 +967,54 @@ void ChangeSettings(hostsim::Host& host, Dialog& dialog, const Options& o, const
     if (!o.matchSource) {
         params.SetInt("CRVNVideoCodec", int32_t(codec));
         dialog.Changed("CRVNVideoCodec");
-        StoreVideoFormat(params, s, &dialog);
+        StoreVideoFormat(params, s, &dialog, o);
     }
     if (o.bitDepth) {
         params.SetInt("CRVNVideoBitDepth", ResolveBitDepth(params, *o.bitDepth));
-        dialog.Changed("CRVNVideoBitDepth");
+        dialog.Changed("CRVNVideoBitDepth", "--bit-depth " + *o.bitDepth);
     }
+    // A rate given is the dialog's, with audio or without.
+    const auto storeAudioRate = [&] {
+        if (!o.audioRate) return;
+        params.SetInt("CRVNAudioRatePerSecond", *o.audioRate);
+        dialog.Changed("CRVNAudioRatePerSecond", "--audio-rate " + std::to_string(*o.audioRate));
+    };
     if (s.audio) {
         // The sequence's output tracks each carry that layout.
         host.Export().audioTrackCount = o.audioTracks;
         for (int32_t track = 0; track < o.audioTracks; ++track) host.Export().audioTrackLayouts[track] = s.channels.labels;
-        params.SetInt("CRVNAudioRatePerSecond", o.audioRate);
-        dialog.Changed("CRVNAudioRatePerSecond");
+        storeAudioRate();
         params.SetInt("CRVNAudioNumChannels", s.channels.code);
         dialog.Changed("CRVNAudioNumChannels");
         params.SetInt("CRVNAudioSampleType", s.sampleType);
         dialog.Changed("CRVNAudioSampleType");
+    } else {
+        storeAudioRate();
     }
     for (const auto& [id, value] : s.params) {
         const size_t shown = host.Export().Messages().size();
         ApplyParam(params, published, id, value);
-        dialog.Changed(id);
-        // What the plug-in showed the user about this change (a refused value is put back).
+        const std::optional<hostsim::StoredParam> given = params.Find(id);
+        dialog.Changed(id, "--param " + id + "=" + value);
+        // What the plug-in showed the user about this change, with what was refused (a refused
+        // value is put back) and what the dialog takes.
         const std::vector<hostsim::ShownMessage> messages = host.Export().Messages();
+        std::string says;
         for (size_t i = shown; i < messages.size(); ++i) {
             std::string text = qelcore::string::UTF16ToStd8String(messages[i].text);
             std::replace(text.begin(), text.end(), '\n', ' ');
-            std::fprintf(stderr, "wrenexport: warning: --param %s=%s: %s\n", id.c_str(), value.c_str(), text.c_str());
+            says += (says.empty() ? "" : "; ") + text;
         }
+        if (says.empty() || dialog.Explain(id, "the plug-in says \"" + says + "\"")) continue;
+        const std::optional<hostsim::StoredParam> now = params.Find(id);
+        std::string what = "--param " + id + "=" + value + ": ";
+        if (given && now && std::memcmp(given->record.value, now->record.value, 8) != 0)
+            what += "refused, the dialog keeps " + hostsim::ValueText(now->type, now->record.value) + "; ";
+        std::fprintf(stderr, "wrenexport: warning: %sthe plug-in says \"%s\"\n", what.c_str(), says.c_str());
     }
     // An H.264 level chosen in the dialog brings its own frame size and rate: the user's own are
     // entered again after it, as a user would.
-    if (!o.matchSource && codec == FourCC("avc1") && !VideoFormatHolds(params, s)) StoreVideoFormat(params, s, &dialog);
+    if (!o.matchSource && codec == FourCC("avc1") && !VideoFormatHolds(params, s)) StoreVideoFormat(params, s, &dialog, o);
     host.Export().timeline.markers = s.markers;
     host.Export().timeline.captions = s.captions;
 }
@@ -989,6 +1051,8 @@ void CheckDNxFormat(const hostsim::ParamStore& params, const Settings& s) {
     if (!fps || (fps->type != kParamTypeInt64 && fps->type != kParamTypeTime) || duration != s.rate.frameDuration)
         throw UsageError{"--rate: " + compression + " takes " + listed("CRVNVideoFPS", nullptr, 0).second +
                          " frames a second"};
+    if (const int32_t alpha = params.Value<int32_t>("CRVNDNxHDAlphaType"); !Pallant::WritesDNxAlphaType(alpha))
+        throw UsageError{DNxAlphaRefusal(std::to_string(alpha))};
     const int32_t fieldType = params.Value<int32_t>("CRVNVideoFieldType");
     if (fieldType != s.fieldType)
         throw UsageError{"--field-order: " + compression + " is " +
@@ -1123,6 +1187,9 @@ int Export(hostsim::Host& host, const hostsim::PluginModule& plugin, const Optio
         throw ExportError{"--param CRVNVideoVRStereoscopic: the VR frame layout is 0 (monoscopic), 1 (over/under) or "
                           "2 (side by side)" + nothingWritten};
     if (result != kZpResultSuccess) {
+        // What the host itself could not render names the cause first.
+        if (const std::string fault = host.Export().renderScript.faults->Text(); !fault.empty())
+            throw ExportError{fault + nothingWritten};
         // An H.264 encoder that refused its settings or a frame (21): the error the plug-in showed
         // says what it refused.
         const std::vector<hostsim::ShownMessage> shown = host.Export().Messages();
@@ -1185,7 +1252,7 @@ int Run(const Options& o) {
     if (o.matchSource) {
         // The host matches its own video settings to the sequence, then asks the plug-in to
         // match the codec (the 4-byte flag word of "CRVNVideoMatchSource", bit 0x80).
-        StoreVideoFormat(params, s, nullptr);
+        StoreVideoFormat(params, s, nullptr, o);
         params.SetArbData("CRVNVideoMatchSource", {0x80, 0, 0, 0});
     }
     dialog.PostProcess(o.matchSource);
@@ -1215,6 +1282,7 @@ int Run(const Options& o) {
         CheckDNxFormat(params, s);
         CheckH264Format(params, s);
     }
+    dialog.Refuse();
     if (!matched.empty()) std::fprintf(stderr, "wrenexport: --match-source: %s\n", matched.c_str());
     if (o.listParams) hostsim::PrintDialog(params, stdout);
     if (o.summary) PrintSummary(*plugin, host);
@@ -1248,8 +1316,12 @@ int main(int argc, char** argv) {
                    "a bit depth of the chosen codec's list, by value or name (--list-params shows it): 2 8-bit "
                    "colour; 3 8-bit with alpha; 4 deep colour (above 8 bits); 5 deep colour with alpha. The codecs "
                    "take: 2vuy and DV 2, v210 4, ProRes 422 2 or 4, ProRes 4444 2 to 5, DNx, Animation and CineForm 2 or 3");
-    app.add_option("--field-order", o.fieldOrder, "progressive, upper or lower")->capture_default_str();
-    app.add_option("--pixel-aspect", o.pixelAspect, "pixel aspect ratio N:D")->capture_default_str();
+    app.add_option("--field-order", o.fieldOrder,
+                   "progressive, upper or lower; a codec of one field order (DV, DNx compressions) takes only its own")
+        ->capture_default_str();
+    app.add_option("--pixel-aspect", o.pixelAspect,
+                   "pixel aspect ratio N:D, one of the chosen codec's list (--list-params shows it; the default is "
+                   "the codec's own, 1:1 where it has none)");
     app.add_option("--marker", o.markers, "a chapter marker SECONDS=NAME, e.g. 1.5=Intro (repeatable)");
     app.add_option("--caption", o.captions,
                    "a closed caption START-END=TEXT in seconds, e.g. 0.5-1.5=HELLO (repeatable; up to 32 letters, "
@@ -1258,7 +1330,8 @@ int main(int argc, char** argv) {
     CLI::Option* audioTracks = app.add_option("--audio-tracks", o.audioTracks, "the number of audio tracks, each with the --channels layout "
                                                     "(implies --audio)")
         ->capture_default_str();
-    app.add_option("--audio-rate", o.audioRate, "audio sample rate, 1 to 768000 Hz")->capture_default_str();
+    app.add_option("--audio-rate", o.audioRate,
+                   "audio sample rate: 8000, 11025, 16000, 22050, 32000, 44100, 48000 (the default), 88200 or 96000 Hz");
     app.add_option("--channels", o.channels, "mono, stereo, 5.1 or a number of discrete channels")
         ->capture_default_str();
     app.add_option("--sample-type", o.sampleType, "audio samples: 8, 16, 24, 32 or float")->capture_default_str();

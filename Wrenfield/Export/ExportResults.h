@@ -14,6 +14,7 @@ inline constexpr zpResult kResultAccessDenied = 10;       // the file cannot be 
 inline constexpr zpResult kResultFrameWithoutData = 19;   // a queued frame without data
 inline constexpr zpResult kResultProRes4444FromH264 = 20;
 inline constexpr zpResult kResultEncoderRefused = 21;     // the H.264 encoder refused its settings or a frame (shown)
+inline constexpr zpResult kResultDNxAlphaUnsupported = 22;  // an alpha the DNx compressor does not write
 inline constexpr zpResult kResultVideoCodecMissing = 27;
 inline constexpr zpResult kResultAudioCodecMissing = 28;
 

@@ -2,9 +2,11 @@
 #include "DebugSettings.h"
 #include "ExportResults.h"
 #include "ExporterCalcMaxRequests.h"
+#include "FramePipeline.h"
 #include "Gravis/PixelFormats.h"
 #include "KMX/KMX.h"
 #include "MovieFile.h"
+#include "Pallant/DNxHD.h"
 #include "Pallant/Switches.h"
 #include "RenderPixelFormat.h"
 #include "VideoCodecCatalogue.h"
@@ -114,6 +116,10 @@ zpResult Wrenfield::Export() {
     // audio buffer from a rate no audio has.
     if ((s.hasVideo && s.frameDuration <= 0) || s.startTime > s.endTime) return kZpResultError;
     if (s.hasAudio && (s.sampleRate < kLowestAudioRate || s.sampleRate > kHighestAudioRate)) return kZpResultError;
+    // A DNx alpha the codec library does not write is refused before anything is rendered.
+    if (s.hasVideo && IsDNxHDFourCC(s.videoCodec) &&
+        !Pallant::WritesDNxAlphaType(GetIntParam(id, kDNxAlphaTypeParam)))
+        return kResultDNxAlphaUnsupported;
 
     RunHold hold(*this);
     if (s.hasVideo) {

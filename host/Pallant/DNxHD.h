@@ -61,6 +61,10 @@ bool IsRGBFlavor(uint32_t compressionID);  // compressed as RGB: 1270
 // The component depth of the compression as a code: 0 for 8 bits, 1 for 10 bits.
 uint32_t DNxHRFlavorToBitDepthCode(uint32_t compressionID);
 
+// Whether the library's DNxHD/DNxHR compressor writes the alpha type (0 none, 1 compressed):
+// it writes pictures without alpha only.
+bool WritesDNxAlphaType(int32_t alphaType);
+
 // The parameter bytes of a DNxHD/DNxHR compressor: input format (the one given to Initialize),
 // compression id, a reserved value (0) and the alpha type (0 none, 1 compressed). Empty when
 // the table has no such compression (0 and Match Source included): Initialize then fails.

@@ -70,6 +70,9 @@ inline IVideoFrame2DPixelMemoryAccess* Get2DPixelMemoryAccess(const GV::IVideoFr
                  : nullptr;
 }
 
+// The result of a frame maker whose frame's memory could not be had.
+inline constexpr int32_t kFrameNoMemory = -4;
+
 // Makes a frame with its own pixel memory (zeroed): an uncompressed format, or a DV format, whose
 // frame holds the DV bytes (its memory reports their size as its row bytes, with no 2D access). The last two
 // flags are accepted for the callers' sake. Negative, `out` empty, when the format or the size

@@ -2,6 +2,8 @@
 
 #include "CFHDEncoder/Testing.h"
 
+#include "../LibavTrace.h"
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavutil/dict.h>
@@ -210,6 +212,7 @@ CFHD_Error CFHD_PrepareToEncode(CFHD_EncoderRef e, uint32_t width, uint32_t heig
     e->hasSample = false;
     const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_CFHD);
     if (!codec) return kCFHD_ErrorCodecFailure;
+    platform_libav::RouteLogToTrace();
     e->context = avcodec_alloc_context3(codec);
     e->frame = av_frame_alloc();
     e->packet = av_packet_alloc();

@@ -1,8 +1,11 @@
 #include "LibraryCompressor.h"
 
+#include "../LibavTrace.h"
+
 #include "DNxTable.h"
 #include "FourCharCode.h"
 #include "ParamBytes.h"
+#include "Pallant/DNxHD.h"
 #include "Pallant/FrameSizes.h"
 #include "Pallant/Testing.h"
 #include "qelcore/System.h"
@@ -121,7 +124,7 @@ protected:
         const PixelFormat paramsFormat{(*values)[0], (*values)[1]};
         const DNxCompression* c = FindDNxCompression((*values)[2]);
         if (!c || paramsFormat != r.format) return kCompressorErrBadParams;
-        if ((*values)[4] != 0) return kCompressorErrUnsupportedAlpha;
+        if (!WritesDNxAlphaType(int32_t((*values)[4]))) return kCompressorErrUnsupportedAlpha;
         const NamedLayout* in = FindLayout(c->rgb ? std::span<const NamedLayout>(kDNxRGBInputs) : kYUV422Inputs, r.format);
         if (!in) return kCompressorErrUnsupportedFormat;
         // DNxHD has one frame size per compression; DNxHR takes a range.
@@ -212,6 +215,7 @@ std::atomic<uint32_t> gBandLines{0};
 // encoder's own choice).
 AVCodecContext* OpenEncoder(const AVCodec* codec, const EncoderSetup& s, uint32_t width, uint32_t height, int threads,
                             int64_t rate) {
+    platform_libav::RouteLogToTrace();
     AVCodecContext* c = avcodec_alloc_context3(codec);
     if (!c) return nullptr;
     c->width = int(width);

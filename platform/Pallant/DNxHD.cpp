@@ -135,6 +135,8 @@ bool IsRGBFlavor(uint32_t compressionID) {
 
 uint32_t DNxHRFlavorToBitDepthCode(uint32_t compressionID) { return GetVideoBitDepth(compressionID) == 10 ? 1 : 0; }
 
+bool WritesDNxAlphaType(int32_t alphaType) { return alphaType == 0; }
+
 CodecParams MakeDNxHDCodecParams(const qelmediatypes::PixelFormat& inputFormat, uint32_t compressionID,
                                  int32_t reserved, int32_t alphaType) {
     if (!FindDNxCompression(compressionID)) return {};

@@ -1,4 +1,5 @@
 // The H.264 encoder on libavcodec's libx264.
+#include "../LibavTrace.h"
 #include "H264Levels.h"
 #include "InputRows.h"
 #include "RowPool.h"
@@ -58,21 +59,6 @@ std::vector<Unit> SplitAnnexB(const uint8_t* data, size_t size) {
 
 uint8_t UnitType(const Unit& u) { return u.data[0] & 0x1f; }
 
-// The encoder's own reports (its settings, its statistics) are left out of the process's log;
-// its errors and every other message pass to the log as before.
-void QuietEncoderLog() {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        av_log_set_callback([](void* object, int level, const char* format, va_list arguments) {
-            if (level > AV_LOG_ERROR && object) {
-                const AVClass* c = *static_cast<const AVClass* const*>(object);
-                if (c && c->item_name && std::strcmp(c->item_name(object), "libx264") == 0) return;
-            }
-            av_log_default_callback(object, level, format, arguments);
-        });
-    });
-}
-
 class X264Encoder final : public H264Codec {
 public:
     X264Encoder() {
@@ -111,7 +97,7 @@ public:
             return kH26xErrInvalidArgument;
         const AVCodec* codec = avcodec_find_encoder_by_name("libx264");
         if (!codec) return kH26xErrUnavailable;
-        QuietEncoderLog();
+        platform_libav::RouteLogToTrace();
 
         const bool tenBit = profile == 4;
         const bool rec601 = colorCodes.matrixCoefficients == 5 || colorCodes.matrixCoefficients == 6;

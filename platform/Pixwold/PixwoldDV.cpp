@@ -3,6 +3,8 @@
 // context of the format is busy on another thread) and gives it back when it is done.
 #include "PixwoldDV.h"
 
+#include "../LibavTrace.h"
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavutil/frame.h>
@@ -60,6 +62,7 @@ bool Is720p(const DVFormat& f) { return f.height == 720; }
 // its own frame at once).
 AVCodecContext* OpenCodec(const AVCodec* codec, const DVFormat* f) {
     if (!codec) return nullptr;
+    platform_libav::RouteLogToTrace();
     AVCodecContext* ctx = avcodec_alloc_context3(codec);
     if (!ctx) return nullptr;
     ctx->thread_count = int(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));

@@ -94,7 +94,7 @@ int32_t MakeFrame(GV::IVideoFrameRef& out, const qelmediatypes::PixelFormat& for
         out = GV::IVideoFrameRef(new Frame(format, width, height, layout.rowBytes, layout.byteSize, layout.rows,
                                            pixelAspect, colorSpace, zeroed, keepable));
     } catch (const std::bad_alloc&) {
-        return -4;
+        return kFrameNoMemory;
     }
     return 0;
 }

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -80,12 +81,14 @@ protected:
             (gstDecodes ? "decodebin ! " : "") + "fakesink 2>&1");
         EXPECT_EQ(gst.status, 0) << gst.out;
     }
-    // The mean PSNR of frames [first, first + n) of `path` against the first n frames of `source`.
-    static double PictureMatch(const std::string& path, int first, int n, const std::string& source) {
+    // The mean PSNR of frames [first, first + n) of `path` against the first n frames of `source`,
+    // both in `format` (in RGB each as a reader decodes it, with its own colour matrix).
+    static double PictureMatch(const std::string& path, int first, int n, const std::string& source,
+                               const std::string& format = "yuv422p10le") {
         const auto r = scrivel_test::RunCommand(
             "ffmpeg -v info -i '" + path + "' -i '" + source + "' -lavfi \"[0:v]trim=start_frame=" +
-            std::to_string(first) + ":end_frame=" + std::to_string(first + n) +
-            ",setpts=PTS-STARTPTS,format=yuv422p10le[a];[1:v]format=yuv422p10le[b];[a][b]psnr\" -f null - 2>&1");
+            std::to_string(first) + ":end_frame=" + std::to_string(first + n) + ",setpts=PTS-STARTPTS,format=" +
+            format + "[a];[1:v]format=" + format + "[b];[a][b]psnr\" -f null - 2>&1");
         const size_t at = r.out.find("average:");
         return at == std::string::npos ? 0 : std::stod(r.out.substr(at + 8));
     }
@@ -196,6 +199,11 @@ TEST_F(SmartRenderTest, MixedSequencesJoinPassedAndEncodedFramesInOrder) {
 TEST_F(SmartRenderTest, BadSourceArgumentsAreRefused) {
     const std::string h264 = Source("h264.mov", kProResPattern, 6, "-c:v libx264 -g 6 -bf 0");
     const std::string prores = Source("prores.mov", kProResPattern, 2, kProResHQ);
+    // A movie whose index comes first, cut short inside its last sample.
+    const std::string whole = Source("whole.mov", kProResPattern, 3, kProResHQ + " -movflags +faststart");
+    const std::vector<uint8_t> bytes = scrivel_test::ReadFile(whole);
+    const std::string cut = PathOf("cut.mov");
+    std::ofstream(cut, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size() - 100));
     struct Case {
         std::string arguments;
         const char* says;
@@ -205,6 +213,8 @@ TEST_F(SmartRenderTest, BadSourceArgumentsAreRefused) {
         {"--source-movie '" + PathOf("none.mov") + "'", "--source-movie: there is no file"},
         {"--source-movie '" + h264 + "'", "has frames that do not decode by themselves"},
         {"--source-movie '" + prores + "' -d 2", "--duration: the sequence is as long as its --source-movie files"},
+        {"--source-movie '" + cut + "'", "is cut short: frame 3 of 3 ends at byte"},
+        {"--source-movie '" + cut + "' --smart-render", "is cut short: frame 3 of 3 ends at byte"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments);
@@ -213,6 +223,35 @@ TEST_F(SmartRenderTest, BadSourceArgumentsAreRefused) {
         EXPECT_NE(r.out.find(c.says), std::string::npos) << r.out;
         EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1) << r.out;
     }
+    EXPECT_FALSE(std::filesystem::exists(PathOf("bad.mov")));
+}
+
+// A source encoded again is decoded with its own colour matrix (BT.709 for HD, whether tagged or
+// not): its pictures come out as they went in, and nothing of the libraries reaches the terminal.
+TEST_F(SmartRenderTest, EncodedAgainASourceKeepsItsColours) {
+    const std::string pattern = "testsrc2=size=1280x720:rate=25,format=rgb24";
+    const std::string toBT709 = "-vf scale=out_color_matrix=bt709:out_range=tv,format=yuv422p10le";
+    const std::string tag = ",setparams=colorspace=bt709:color_primaries=bt709:color_trc=bt709 ";
+    const std::string tagged = Source("tagged.mov", pattern, 4, toBT709 + tag + "-c:v prores_ks");
+    const std::string untagged = Source("untagged.mov", pattern, 4, toBT709 + " -c:v prores_ks");
+    ASSERT_EQ(scrivel_test::StreamValue(scrivel_test::ProbeMovie(tagged), 0, "color_space"), "bt709");
+    for (const std::string& source : {tagged, untagged}) {
+        for (const char* codec : {"AVdn", "v210"}) {
+            SCOPED_TRACE(source + " " + codec);
+            const std::string path = PathOf("encoded.mov");
+            const auto r = Run("-o '" + path + "' -c " + codec + " --source-movie '" + source + "'");
+            ASSERT_EQ(r.status, 0) << r.out;
+            EXPECT_EQ(r.out, path + ": 4 frames, 1280x720, " + codec + "\n");
+            EXPECT_GT(PictureMatch(path, 0, 4, source), 45.0);
+        }
+    }
+    // A standard-definition source tagged BT.709 is decoded as BT.709 too; the movie is written
+    // in BT.601, as standard definition is read, so its pictures match in RGB.
+    const std::string sd =
+        Source("sd.mov", "testsrc2=size=720x480:rate=25,format=rgb24", 4, toBT709 + tag + "-c:v prores_ks");
+    const std::string path = PathOf("sd-encoded.mov");
+    ASSERT_EQ(Run("-o '" + path + "' -c v210 --source-movie '" + sd + "'").status, 0);
+    EXPECT_GT(PictureMatch(path, 0, 4, sd, "gbrp"), 40.0);
 }
 
 }  // namespace

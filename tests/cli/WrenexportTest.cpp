@@ -38,6 +38,12 @@ protected:
     scrivel_test::CommandResult Run(const std::string& arguments) {
         return scrivel_test::RunCommand(kWrenexport + " -q " + arguments + " 2>&1");
     }
+    // The command's exit status and its one line, which begins as `line` after the command's name.
+    static void ExpectOneLine(const scrivel_test::CommandResult& r, int status, const std::string& line) {
+        EXPECT_EQ(WEXITSTATUS(r.status), status) << r.out;
+        EXPECT_EQ(r.out.rfind("wrenexport: " + line, 0), 0u) << r.out;
+        EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1) << r.out;
+    }
 };
 
 TEST_F(WrenexportTest, ExportsAMovieThatReadersPlay) {
@@ -90,15 +96,12 @@ TEST_F(WrenexportTest, AVRSourceGivesAMovieWithSphericalVideoAndAmbisonicAudio) 
     EXPECT_EQ(scrivel_test::StreamValue(askedProbe, 0, "side_data_list.side_data.1.projection"), "equirectangular");
     EXPECT_EQ(scrivel_test::StreamValue(askedProbe, 1, "channel_layout"), "unknown") << "no ambisonic source";
     EXPECT_EQ(frames(asked), frames(plain));
-    // A frame layout the metadata has no name for: one line, a failure, and the movie that was
-    // at the output before left as it was, with nothing beside it.
+    // A frame layout the dialog does not list: refused in one line before the export, and the
+    // movie that was at the output before left as it was, with nothing beside it.
     const std::vector<uint8_t> before = scrivel_test::ReadFile(asked);
     const auto refused = Run("-o '" + asked + "'" + common +
                              " --param CRVNVideoVRDoExport=1 --param CRVNVideoVRStereoscopic=3");
-    EXPECT_EQ(WEXITSTATUS(refused.status), 1);
-    EXPECT_EQ(refused.out,
-              "wrenexport: --param CRVNVideoVRStereoscopic: the VR frame layout is 0 (monoscopic), 1 (over/under) or 2 "
-              "(side by side); nothing was written to '" + asked + "'\n");
+    ExpectOneLine(refused, 2, "--param CRVNVideoVRStereoscopic=3: the dialog takes 0 (");
     EXPECT_EQ(scrivel_test::ReadFile(asked), before);
     EXPECT_EQ(NamesIn(mDir), (std::vector<std::string>{"asked.mov", "plain.mov", "vr.mov"}));
     // The dialog turned VR on for the source and holds the source's fields of view.
@@ -234,7 +237,9 @@ TEST_F(WrenexportTest, H264SettingsFollowTheLevelAndSummariseTheBitrate) {
         for (const char* shown : c.shown) EXPECT_NE(r.out.find(shown), std::string::npos) << shown;
         const size_t warning = r.out.find("wrenexport: warning: ");
         if (c.warning) {
-            EXPECT_EQ(r.out.rfind(std::string("wrenexport: warning: --param ") + c.warning + ": Corvane Ferrant\n", 0),
+            EXPECT_EQ(r.out.rfind(std::string("wrenexport: warning: --param ") + c.warning +
+                                      ": refused, the dialog keeps 1280; the plug-in says \"Corvane Ferrant\"\n",
+                                  0),
                       0u)
                 << r.out;
         } else {
@@ -439,6 +444,60 @@ TEST_F(WrenexportTest, BadArgumentsExitTwoWithOneLineNamingThem) {
     EXPECT_FALSE(std::filesystem::exists(path));
 }
 
+// Where the dialog lists a parameter's values, --param and the options that set it take a listed
+// value only; another is refused in one line with the list, never changed into one. Options
+// not given take the codec's own value: DV's pixel aspect, not square pixels.
+TEST_F(WrenexportTest, ValuesTheDialogDoesNotListAreRefusedWithTheList) {
+    const std::string path = PathOf("never.mov");
+    const std::string dv = "-c 'dvc ' -s 720x480 -r 29.97 ";
+    const std::string rates = "takes 8000 Hz, 11025 Hz, 16000 Hz, 22050 Hz, 32000 Hz, 44100 Hz, 48000 Hz, 88200 Hz or "
+                              "96000 Hz for Sample Rate (CRVNAudioRatePerSecond) here";
+    struct Case {
+        std::string arguments;
+        std::string line;  // after "wrenexport: "
+    };
+    const Case cases[] = {
+        {"-c AVdn --param CRVNVideoResolution=999999",
+         "--param CRVNVideoResolution=999999: the dialog takes 1000 (DNxHD 175x/185x/365x/440x 1920x1080p 10-bit), "},
+        {"--audio --audio-rate 192000", "--audio-rate 192000: the dialog " + rates},
+        {"--audio --audio-rate 1", "--audio-rate 1: the dialog " + rates},
+        {"--audio-rate 12000", "--audio-rate 12000: the dialog " + rates},
+        {"-c avc1 --param CRVNVideoMPEGProfile=9",
+         "--param CRVNVideoMPEGProfile=9: the dialog takes 0 (Baseline), 1 (Main), 3 (High) or 4 (High10) for Profile "
+         "(CRVNVideoMPEGProfile) here"},
+        {dv + "--pixel-aspect 3:1",
+         "--pixel-aspect 3:1: the dialog takes 10:11 (D1/DV NTSC (0.9091)) or 40:33 (D1/DV NTSC Widescreen 16:9 "
+         "(1.2121)) for Pixel Aspect Ratio (CRVNVideoAspect) here"},
+        {"--pixel-aspect 3:1", "--pixel-aspect 3:1: the dialog takes 1:1 (Square Pixels (1.0)), 10:11 ("},
+        {dv + "--field-order progressive",
+         "--field-order progressive: the dialog holds Field Order (CRVNVideoFieldType) at 2 (Lower First) here"},
+        {"-c AVdn --bit-depth 3", "--bit-depth 3: the dialog holds Depth (CRVNVideoBitDepth) at 2 (8-bpc) here"},
+        {"--param CRVNVideoCodec=1234", "--param CRVNVideoCodec=1234: the dialog takes 'rle ' (Animation), 'apcn' ("},
+        {"--audio --channels 5.1 --param CRVNChannelLayout=4",
+         "--param CRVNChannelLayout=4: the dialog takes 0 (Unlabeled) or 5 (Discrete) for Channel Layout "
+         "(CRVNChannelLayout) here"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        ExpectOneLine(Run("-o '" + path + "' -d 0.2 " + c.arguments), 2, c.line);
+    }
+    EXPECT_FALSE(std::filesystem::exists(path));
+
+    // Listed values are taken; DV without --pixel-aspect writes DV's own (10:11, stored as the
+    // picture's display width of 654 over its 720).
+    const std::pair<std::string, const char*> taken[] = {
+        {dv, "109:120"}, {dv + "--pixel-aspect 40:33", "109:90"}, {"-s 64x64 --audio --audio-rate 44100", "1:1"}};
+    for (const auto& [arguments, aspect] : taken) {
+        SCOPED_TRACE(arguments);
+        const auto r = Run("-o '" + path + "' -d 0.2 " + arguments);
+        ASSERT_EQ(r.status, 0) << r.out;
+        const scrivel_test::Probe probe = scrivel_test::ProbeMovie(path);
+        EXPECT_EQ(scrivel_test::StreamValue(probe, 0, "sample_aspect_ratio"), aspect);
+        EXPECT_EQ(scrivel_test::DecodeErrors(path), "");
+    }
+    EXPECT_EQ(scrivel_test::StreamValue(scrivel_test::ProbeMovie(path), 1, "sample_rate"), "44100");
+}
+
 // The file named is the file written, or the name is refused: never another file's name.
 TEST_F(WrenexportTest, OutputsThatCannotBeWrittenAreRefusedInWords) {
     const std::string other = PathOf("bad\xef\xbf\xbd.mov");
@@ -537,13 +596,45 @@ TEST_F(WrenexportTest, EachKindOfOutputIsWrittenThroughOrRefusedAndKept) {
     }
 }
 
+// Each cause of a failed export has its own line: a source frame the host cannot decode, memory
+// the host could not get, a DNx alpha the codec library does not write, an audio rate no audio
+// has. No library prints anything of its own.
 TEST_F(WrenexportTest, AnExportThatFailsSaysWhatFailedInWords) {
-    // The plug-in refuses an audio rate no audio has, whatever the host stores.
-    const auto r = Run("-o '" + PathOf("loud.mov") + "' -s 64x64 -d 0.2 --audio --param CRVNAudioRatePerSecond=1000000000");
-    EXPECT_EQ(WEXITSTATUS(r.status), 1) << r.out;
-    EXPECT_NE(r.out.find("audio rate"), std::string::npos) << r.out;
-    EXPECT_EQ(r.out.find("result"), std::string::npos) << r.out;
-    EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1) << r.out;
+    // A ProRes movie whose third frame is overwritten inside the file.
+    const std::string damaged = PathOf("damaged.mov");
+    ASSERT_TRUE(scrivel_test::WriteDamagedProResMovie(damaged, "320x240", 5, 2));
+
+    struct Case {
+        std::string arguments;
+        int status;
+        std::string line;  // after "wrenexport: "
+        bool limitsMemory = false;
+    };
+    const std::string failed = PathOf("failed.mov");
+    const std::string nothingWritten = "; nothing was written to '" + failed + "'\n";
+    const Case cases[] = {
+        {"-c AVdn --source-movie '" + damaged + "'", 1,
+         "--source-movie: frame 3 of '" + damaged + "' cannot be decoded (the file is damaged there)" + nothingWritten},
+        {"-c apch -s 8192x4320 -d 0.2", 1,
+         "the host could not get the memory for a 8192x4320 frame (free some memory or choose a smaller --size)" +
+             nothingWritten,
+         true},
+        {"-c AVdn -d 0.2 --param CRVNDNxHDAlphaType=1", 2,
+         "--param CRVNDNxHDAlphaType=1: the codec library writes DNxHD/DNxHR without alpha only (give 0, None; ProRes "
+         "4444 or Animation keep alpha)\n"},
+        {"-s 64x64 -d 0.2 --audio --param CRVNAudioRatePerSecond=1000000000", 2,
+         "--param CRVNAudioRatePerSecond=1000000000: the dialog takes 8000 Hz, "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments);
+#if defined(__SANITIZE_ADDRESS__)
+        if (c.limitsMemory) continue;  // the sanitizer's shadow memory does not fit a limit
+#endif
+        const std::string command = kWrenexport + " -q -o '" + failed + "' " + c.arguments + " 2>&1";
+        ExpectOneLine(scrivel_test::RunCommand(c.limitsMemory ? "ulimit -v 700000; " + command : command), c.status,
+                      c.line);
+    }
+    EXPECT_FALSE(std::filesystem::exists(failed));
 }
 
 // The result line says what the movie holds: 24p DV is written as 29.97 fps DV with pulldown.

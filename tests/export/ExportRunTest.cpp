@@ -1,4 +1,5 @@
 // The export run as the host sees it: selectors 9 and 17 on the loaded module.
+#include "ExportResults.h"
 #include "Host.h"
 #include "KMX/KMX.h"
 #include "PluginModule.h"
@@ -49,7 +50,11 @@ protected:
     }
     zpResult Export() { return plugin.Call(host, 9, &request); }
     // The export went past its checks and set-up: its result is the write loop's from here on.
-    static bool WentOn(zpResult r) { return r != 6 && r != 20 && r != 27 && r != 28; }
+    static bool WentOn(zpResult r) {
+        using namespace Wrenfield;
+        return r != kResultNothingToExport && r != kResultProRes4444FromH264 && r != kResultEncoderRefused &&
+               r != kResultDNxAlphaUnsupported && r != kResultVideoCodecMissing && r != kResultAudioCodecMissing;
+    }
     ExportHost& E() { return host.Export(); }
 
     Host host;
@@ -121,6 +126,17 @@ TEST_F(ExportRunTest, RefusalsAndTheProRes4444SourceCheck) {
         EXPECT_EQ(caseHost.Export().VideoRenderers().size(), c.renderer ? 1u : 0u);
         EXPECT_TRUE(caseHost.Export().AudioRenderers().empty() || c.exportAudio);
     }
+}
+
+// The codec library writes DNx without alpha only: an alpha is refused before a frame is asked for.
+TEST_F(ExportRunTest, ADNxAlphaTheCodecLibraryCannotWriteIsRefusedBeforeRendering) {
+    SetVideo("AVdn");
+    host.Params().SetInt("CRVNDNxHDAlphaType", 1);
+    EXPECT_EQ(Export(), Wrenfield::kResultDNxAlphaUnsupported);
+    EXPECT_TRUE(E().VideoRenderers().empty());
+    host.Params().SetInt("CRVNDNxHDAlphaType", 0);
+    EXPECT_TRUE(WentOn(Export()));
+    EXPECT_EQ(E().VideoRenderers().size(), 1u);
 }
 
 TEST_F(ExportRunTest, AMissingCodecIsTracedWhenTheCategoryIsOn) {

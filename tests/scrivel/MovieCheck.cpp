@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <fstream>
@@ -133,6 +134,23 @@ std::vector<uint8_t> ReadFile(const std::string& path, uint64_t offset, uint64_t
     in.seekg(static_cast<std::streamoff>(offset));
     in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size));
     return bytes;
+}
+
+bool WriteDamagedProResMovie(const std::string& path, const std::string& size, int frames, int damaged) {
+    if (RunCommand("ffmpeg -v error -y -f lavfi -i testsrc=size=" + size + ":rate=25 -frames:v " +
+                   std::to_string(frames) + " -c:v prores_ks '" + path + "' 2>&1")
+            .status != 0)
+        return false;
+    std::vector<uint8_t> bytes = ReadFile(path);
+    // Each frame begins with its size and 'icpf', then its header.
+    const uint8_t mark[] = {'i', 'c', 'p', 'f'};
+    auto at = bytes.begin();
+    for (int frame = 0; frame <= damaged && at != bytes.end(); ++frame)
+        at = std::search(frame == 0 ? at : at + 1, bytes.end(), std::begin(mark), std::end(mark));
+    if (bytes.end() - at < 40) return false;
+    std::fill(at + 4, at + 36, uint8_t(0xFF));
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    return true;
 }
 
 static uint32_t Be32(const uint8_t* p) {

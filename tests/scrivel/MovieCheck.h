@@ -67,6 +67,11 @@ std::string CaptionsAsSubRip(const std::string& path);
 
 std::vector<uint8_t> ReadFile(const std::string& path, uint64_t offset = 0, uint64_t size = UINT64_MAX);
 
+// Writes a ProRes movie of `frames` frames of the size (ffmpeg's testsrc) whose frame `damaged`
+// (from 0) has its picture header overwritten inside the file: it demultiplexes, but that frame
+// does not decode. False when ffmpeg could not make it.
+bool WriteDamagedProResMovie(const std::string& path, const std::string& size, int frames, int damaged);
+
 // A box inside a buffer.
 struct Box {
     const std::vector<uint8_t>* buf = nullptr;

@@ -221,6 +221,31 @@ TEST_F(SmartRenderingTest, TheOutcomeIsTraced) {
     }
 }
 
+// What libavcodec says of a frame the host cannot decode goes to the host's trace, not to the
+// terminal; the frame is told as one the host could not decode.
+TEST_F(SmartRenderingTest, TheHostsDecoderReportsToTheTrace) {
+    const std::string path = PathOf("damaged.mov");
+    ASSERT_TRUE(scrivel_test::WriteDamagedProResMovie(path, "64x32", 2, 1));
+    std::string why;
+    const auto damaged = hostsim::SourceMovie::Open(path, why);
+    ASSERT_TRUE(damaged) << why;
+
+    qelcore::debug::SetTraceLevel("libav", 5);
+    qelcore::testing::ClearTraceLines();
+    testing::internal::CaptureStderr();
+    hostsim::SourceMovie::Fault fault = hostsim::SourceMovie::Fault::None;
+    const auto bgra = qelmediatypes::LookupPixelFormat(qelmediatypes::PixelFormatName("bgra"));
+    EXPECT_TRUE(damaged->Render(0, bgra, 64, 32, {1, 1}, &fault));
+    EXPECT_EQ(fault, hostsim::SourceMovie::Fault::None);
+    EXPECT_FALSE(damaged->Render(1, bgra, 64, 32, {1, 1}, &fault));
+    EXPECT_EQ(fault, hostsim::SourceMovie::Fault::Undecodable);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    const auto lines = qelcore::testing::TraceLines();
+    ASSERT_FALSE(lines.empty());
+    for (const auto& line : lines) EXPECT_EQ(line.category, "libav") << line.text;
+    EXPECT_NE(lines.front().text.find("[prores"), std::string::npos) << lines.front().text;
+}
+
 TEST_F(SmartRenderingTest, CompressedFrameTags) {
     EXPECT_EQ(Wrenfield::SmartRenderTag(FourCC("CFHD"), 2), qelmediatypes::PixelFormatName("@CFY"));
     EXPECT_EQ(Wrenfield::SmartRenderTag(FourCC("CFHD"), 3), qelmediatypes::PixelFormatName("@CFH"));
