@@ -5,6 +5,7 @@
 #include "qelcore/String.h"
 #include "qelmediatypes/FieldType.h"
 #include "qelmediatypes/PixelRatio.h"
+#include "qelmediatypes/TickTime.h"
 
 #include <algorithm>
 #include <array>
@@ -30,9 +31,14 @@ constexpr char kMatchSourceName[] =
 constexpr char kAlphaNoneName[] = "$$$/Tavrel/Exporters/DNxHD/AlphaNone=None";
 constexpr char kAlphaCompressedName[] = "$$$/Tavrel/Exporters/DNxHD/AlphaCompressed=Compressed";
 
-// Frame durations in ticks.
-constexpr int64_t k23_976 = 10594584000, k24 = 10584000000, k25 = 10160640000, k29_97 = 8475667200;
-constexpr int64_t k48 = 5292000000, k50 = 5080320000, k59_94 = 4237833600, k60 = 4233600000;
+using qelmediatypes::kFrameDuration23976;
+using qelmediatypes::kFrameDuration24;
+using qelmediatypes::kFrameDuration25;
+using qelmediatypes::kFrameDuration2997;
+using qelmediatypes::kFrameDuration48;
+using qelmediatypes::kFrameDuration50;
+using qelmediatypes::kFrameDuration5994;
+using qelmediatypes::kFrameDuration60;
 
 // The host parameters of one call, read and changed record by record.
 struct Params {
@@ -123,10 +129,10 @@ const Pallant::DNxHDCompressionInfo* MatchSourceEntry(int32_t w, int32_t h, int3
 
 // The frame durations a compression allows, lowest rate first.
 FrameDurationSet FrameDurationsOf(uint32_t id) {
-    FrameDurationSet durations{k25, k29_97};
+    FrameDurationSet durations{kFrameDuration25, kFrameDuration2997};
     if (!Pallant::IsProgressive(id)) return durations;
-    durations.insert({k23_976, k50, k59_94});
-    if (Pallant::GetHeight(id) > 720 || Pallant::IsResolutionIndependant(id)) durations.insert({k24, k48, k60});
+    durations.insert({kFrameDuration23976, kFrameDuration50, kFrameDuration5994});
+    if (Pallant::GetHeight(id) > 720 || Pallant::IsResolutionIndependant(id)) durations.insert({kFrameDuration24, kFrameDuration48, kFrameDuration60});
     return durations;
 }
 

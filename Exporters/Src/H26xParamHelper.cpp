@@ -38,7 +38,7 @@ constexpr int32_t kPerformanceValues[] = {0, 1};
 const char* const kPerformanceKeys[] = {H26X "CRVNMPEGVideoEncodingHardware=Hardware Encoding",
                                         H26X "CRVNMPEGVideoEncodingSoftware=Software Encoding"};
 
-constexpr int64_t kDefaultFrameDuration = 8475667200;  // 29.97 fps
+constexpr int64_t kDefaultFrameDuration = qelmediatypes::kFrameDuration2997;
 constexpr uint32_t kMP4 = 0x4D503420;                   // 'MP4 '
 constexpr uint32_t kSTD = 0x53544420;                   // 'STD '
 constexpr uint32_t kAVC1 = 0x61766331;                  // 'avc1'

@@ -8,8 +8,8 @@
 
 namespace {
 
-constexpr int64_t kDuration2997 = 8475667200;
-constexpr int64_t kDuration5994 = 4237833600;
+using qelmediatypes::kFrameDuration2997;
+using qelmediatypes::kFrameDuration5994;
 
 double RateOfDuration(int64_t duration) {
     return duration == std::numeric_limits<int64_t>::max()
@@ -24,7 +24,7 @@ int64_t ConvertStartFrameToRate(int64_t time, int64_t sourceDuration, uint8_t so
     constexpr int64_t kLargest = std::numeric_limits<int64_t>::max();
     if (sourceDuration == 0) sourceDuration = kLargest;
     if (targetDuration == 0) targetDuration = kLargest;
-    targetDropFrame = sourceDropFrame && (targetDuration == kDuration2997 || targetDuration == kDuration5994);
+    targetDropFrame = sourceDropFrame && (targetDuration == kFrameDuration2997 || targetDuration == kFrameDuration5994);
     const int64_t plainFrame = qelmediatypes::TickTime(time).ToFrame64(sourceDuration);
     if (sourceDuration == targetDuration) return plainFrame;
 

@@ -150,7 +150,7 @@ zpResult Wrenfield::Export() {
     }
 
     if (s.hasAudio) {
-        const int64_t sampleDuration = s.sampleRate != 0 ? int64_t(254016000000.0 / double(s.sampleRate))
+        const int64_t sampleDuration = s.sampleRate != 0 ? int64_t(double(qelmediatypes::kTicksPerSecond) / double(s.sampleRate))
                                                          : std::numeric_limits<int64_t>::max();
         int64_t start = s.startTime;
         int64_t end = s.endTime;

@@ -10,6 +10,7 @@
 #include "BRXFoundation/PathUtils.h"
 #include "qelcore/FileUtils.h"
 #include "sdk/LegacySuite.h"
+#include "qelmediatypes/TickTime.h"
 
 #include <cstring>
 #include <numeric>
@@ -18,7 +19,7 @@ namespace Wrenfield {
 
 namespace {
 
-constexpr int64_t kTicksPerSecond = 254016000000;
+using qelmediatypes::kTicksPerSecond;
 
 }  // namespace
 

@@ -32,7 +32,10 @@ constexpr auto kDrainPoll = std::chrono::milliseconds(5);
 constexpr auto kDrainLimit = std::chrono::seconds(60);
 
 // 29.97, 23.976, 11.988, 14.985 and 59.94 frames per second.
-constexpr int64_t kNTSCFrameDurations[] = {8475667200, 10594584000, 21189168000, 16951334400, 4237833600};
+constexpr int64_t kNTSCFrameDurations[] = {qelmediatypes::kFrameDuration2997, qelmediatypes::kFrameDuration23976,
+                                           qelmediatypes::kTicksPerSecond * 1001 / 12000,
+                                           qelmediatypes::kTicksPerSecond * 1001 / 15000,
+                                           qelmediatypes::kFrameDuration5994};
 
 void PutU32BE(uint8_t* p, uint32_t v) {
     p[0] = uint8_t(v >> 24);

@@ -6,6 +6,7 @@
 #include "Pallant/CodecFactory.h"
 #include "Wrenfield.h"
 #include "qelcore/Localizer.h"
+#include "qelmediatypes/TickTime.h"
 
 #include <algorithm>
 #include <map>
@@ -21,11 +22,11 @@ namespace {
 constexpr uint32_t kVendorMaker = FourCC("crvn");
 constexpr uint32_t kVendorApple = FourCC("appl");
 
-constexpr int64_t kDuration2997 = 8475667200;
-constexpr int64_t kDuration23976 = 10594584000;
-constexpr int64_t kDuration25 = 10160640000;
-constexpr int64_t kDuration5994 = 4237833600;
-constexpr int64_t kDuration50 = 5080320000;
+using qelmediatypes::kFrameDuration23976;
+using qelmediatypes::kFrameDuration25;
+using qelmediatypes::kFrameDuration2997;
+using qelmediatypes::kFrameDuration50;
+using qelmediatypes::kFrameDuration5994;
 
 struct CatalogueRow {
     uint32_t code;
@@ -62,29 +63,29 @@ void FillDVCodecFormats(VideoCodecItem& item) {
     switch (item.code) {
     case FourCC("dvc "):
     case FourCC("dv5n"):
-        fixed(720, 480, {kDuration2997}, {kPixelAspectRatio_DVNTSC, kPixelAspectRatio_DVNTSCWide}, 2);
+        fixed(720, 480, {kFrameDuration2997}, {kPixelAspectRatio_DVNTSC, kPixelAspectRatio_DVNTSCWide}, 2);
         break;
     case FourCC("dvcp"):
     case FourCC("dv5p"):
-        fixed(720, 576, {kDuration25}, {kPixelAspectRatio_DVPAL, kPixelAspectRatio_DVPALWide}, 2);
+        fixed(720, 576, {kFrameDuration25}, {kPixelAspectRatio_DVPAL, kPixelAspectRatio_DVPALWide}, 2);
         break;
     case FourCC("dvh6"):
-        fixed(1280, 1080, {kDuration2997}, {kPixelAspectRatio_DVCProHD}, 1);
+        fixed(1280, 1080, {kFrameDuration2997}, {kPixelAspectRatio_DVCProHD}, 1);
         break;
     case FourCC("dvh3"):
-        fixed(1280, 1080, {kDuration2997, kDuration23976}, {kPixelAspectRatio_DVCProHD}, 0);
+        fixed(1280, 1080, {kFrameDuration2997, kFrameDuration23976}, {kPixelAspectRatio_DVCProHD}, 0);
         break;
     case FourCC("dvh5"):
-        fixed(1440, 1080, {kDuration25}, {kPixelAspectRatio_HDAnamorphic1080}, 1);
+        fixed(1440, 1080, {kFrameDuration25}, {kPixelAspectRatio_HDAnamorphic1080}, 1);
         break;
     case FourCC("dvh2"):
-        fixed(1440, 1080, {kDuration25}, {kPixelAspectRatio_HDAnamorphic1080}, 0);
+        fixed(1440, 1080, {kFrameDuration25}, {kPixelAspectRatio_HDAnamorphic1080}, 0);
         break;
     case FourCC("dvhp"):
-        fixed(960, 720, {kDuration5994, kDuration2997, kDuration23976}, {kPixelAspectRatio_HDAnamorphic1080}, 0);
+        fixed(960, 720, {kFrameDuration5994, kFrameDuration2997, kFrameDuration23976}, {kPixelAspectRatio_HDAnamorphic1080}, 0);
         break;
     case FourCC("dvhq"):
-        fixed(960, 720, {kDuration50, kDuration25}, {kPixelAspectRatio_HDAnamorphic1080}, 0);
+        fixed(960, 720, {kFrameDuration50, kFrameDuration25}, {kPixelAspectRatio_HDAnamorphic1080}, 0);
         break;
     default:
         break;
@@ -132,7 +133,7 @@ void BuildVideoCodecList(std::vector<VideoCodecItem>& catalogue) {
         if (row.code == FourCC("pr24")) {
             item.minWidth = item.maxWidth = 720;
             item.minHeight = item.maxHeight = 480;
-            item.frameDurations = {kDuration23976};
+            item.frameDurations = {kFrameDuration23976};
             item.pixelAspectRatios = {qelmediatypes::kPixelAspectRatio_DVNTSC, qelmediatypes::kPixelAspectRatio_DVNTSCWide};
             item.fieldOrder = 0;
         } else if (row.code == FourCC("avc1")) {

@@ -7,6 +7,7 @@
 #include "Pallant/CodecFactory.h"
 #include "Wrenfield.h"
 #include "ZpSuiteCache.h"
+#include "qelmediatypes/TickTime.h"
 
 #include <algorithm>
 #include <atomic>
@@ -272,7 +273,8 @@ void Wrenfield::UpdateParamStates(uint32_t exporterID, bool rebuild) {
     SetParamDisabled(exporterID, "CRVNReorderFrames", !item.allowsFrameReordering);
     const int64_t fps = ParamFieldValue<int64_t>(params.Read("CRVNVideoFPS", 0).value);
     SetParamDisabled(exporterID, "CRVNForceTCTimebase",
-                     fps != 4237833600 && fps != 5080320000 && fps != 4233600000);
+                     fps != qelmediatypes::kFrameDuration5994 && fps != qelmediatypes::kFrameDuration50 &&
+                     fps != qelmediatypes::kFrameDuration60);
     SetParamDisabled(exporterID, "CRVNVideoQuality", !item.allowsQuality);
     SetParamHidden(exporterID, "CRVNVideoBitrateBool", true);
 

@@ -6,6 +6,7 @@
 #include "ParamUtils.h"
 #include "Wrenfield.h"
 #include "qelmediatypes/PixelFormatProperties.h"
+#include "qelmediatypes/TickTime.h"
 
 #include <algorithm>
 #include <cstring>
@@ -21,8 +22,6 @@ namespace {
 constexpr uint32_t kCineFormYUVFrames = 0x59464340;  // "@CFY"
 constexpr uint32_t kCineFormRGBFrames = 0x48464340;  // "@CFH"
 constexpr uint32_t kBGRAPixelFormat = 0x61726762;    // "bgra" in memory
-constexpr int64_t kTicks23976 = 10594584000;
-constexpr int64_t kTicks2997 = 8475667200;
 constexpr uint32_t kMinDNxSettingsSize = 32;
 
 // What the exporter hands the host with the query; valid until the query returns.
@@ -88,8 +87,8 @@ bool ConditionHolds(DVCondition condition, int64_t frameDuration, int32_t fieldT
     case DVCondition::LowerField: return fieldType == 2;
     case DVCondition::UpperField: return fieldType == 1;
     case DVCondition::DVCPROHD1080i60:
-        return frameDuration == kTicks23976 || (frameDuration == kTicks2997 && fieldType == 0);
-    case DVCondition::DVCPROHD1080i60Upper: return frameDuration == kTicks2997 && fieldType == 1;
+        return frameDuration == qelmediatypes::kFrameDuration23976 || (frameDuration == qelmediatypes::kFrameDuration2997 && fieldType == 0);
+    case DVCondition::DVCPROHD1080i60Upper: return frameDuration == qelmediatypes::kFrameDuration2997 && fieldType == 1;
     case DVCondition::None: return true;
     }
     return false;

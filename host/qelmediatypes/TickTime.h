@@ -8,6 +8,19 @@ namespace qelmediatypes {
 
 inline constexpr int64_t kTicksPerSecond = 254016000000;
 
+// The durations of one frame at the common rates, in ticks.
+inline constexpr int64_t kFrameDuration23976 = kTicksPerSecond * 1001 / 24000;
+inline constexpr int64_t kFrameDuration24 = kTicksPerSecond / 24;
+inline constexpr int64_t kFrameDuration25 = kTicksPerSecond / 25;
+inline constexpr int64_t kFrameDuration2997 = kTicksPerSecond * 1001 / 30000;
+inline constexpr int64_t kFrameDuration30 = kTicksPerSecond / 30;
+inline constexpr int64_t kFrameDuration48 = kTicksPerSecond / 48;
+inline constexpr int64_t kFrameDuration50 = kTicksPerSecond / 50;
+inline constexpr int64_t kFrameDuration5994 = kTicksPerSecond * 1001 / 60000;
+inline constexpr int64_t kFrameDuration60 = kTicksPerSecond / 60;
+static_assert(kFrameDuration23976 == 10594584000 && kFrameDuration2997 == 8475667200 &&
+              kFrameDuration5994 == 4237833600);
+
 class TickTime {
 public:
     static constexpr int64_t kTicksPerSecond = qelmediatypes::kTicksPerSecond;
