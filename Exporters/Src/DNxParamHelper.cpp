@@ -1,6 +1,7 @@
 #include "DNxParamHelper.h"
 
 #include "Pallant/DNxHD.h"
+#include "ParamIDs.h"
 #include "ParamUtils.h"
 #include "qelcore/String.h"
 #include "qelmediatypes/FieldType.h"
@@ -68,7 +69,7 @@ struct Params {
     void AddEntry(const char* identifier, const ParamValueField& value, const std::u16string& name) const {
         AddParamListEntry(suite, exporterID, group, identifier, value, name);
     }
-    bool IsDNxOutput() const { return DNxParamHelper::IsDNxCodec(uint32_t(ReadInt("CRVNVideoCodec"))); }
+    bool IsDNxOutput() const { return DNxParamHelper::IsDNxCodec(uint32_t(ReadInt(kVideoCodecParam))); }
 };
 
 struct Table {
@@ -223,7 +224,7 @@ void DNxParamHelper::PostProcessParams(uint32_t exporterID, uint32_t multiGroupI
     if (updateVisibility) {
         p.SetFlag(kDNxResolutionParam, ParamFlag::Hidden, !isDNx);
         p.SetFlag(kDNxAlphaTypeParam, ParamFlag::Hidden, !isDNx);
-        p.SetFlag("CRVNVideoBitDepth", ParamFlag::Hidden, isDNx);
+        p.SetFlag(kVideoBitDepthParam, ParamFlag::Hidden, isDNx);
     }
 }
 
@@ -244,9 +245,9 @@ void DNxParamHelper::UpdateResolutionDependentParams(uint32_t exporterID, uint32
     const int32_t index = p.ReadInt(kDNxResolutionParam);
     const Pallant::DNxHDCompressionInfo* entry = EntryOfIndex(index);
     if (!entry && index != kMatchSource) return;
-    int32_t w = p.ReadInt("CRVNVideoWidth");
-    int32_t h = p.ReadInt("CRVNVideoHeight");
-    const int32_t f = p.ReadInt("CRVNVideoFieldType");
+    int32_t w = p.ReadInt(kVideoWidthParam);
+    int32_t h = p.ReadInt(kVideoHeightParam);
+    const int32_t f = p.ReadInt(kVideoFieldTypeParam);
 
     if (index == kMatchSource) {
         // The frame size chooses the compression; the size itself stays as it is.
@@ -264,7 +265,7 @@ void DNxParamHelper::UpdateResolutionDependentParams(uint32_t exporterID, uint32
             w = int32_t(Pallant::GetWidth(id));
             h = int32_t(Pallant::GetHeight(id));
         }
-        for (const auto& [identifier, value] : {std::pair{"CRVNVideoWidth", w}, std::pair{"CRVNVideoHeight", h}})
+        for (const auto& [identifier, value] : {std::pair{kVideoWidthParam, w}, std::pair{kVideoHeightParam, h}})
             p.Modify(identifier, [&, v = value](ParamValueRecord& r) {
                 SetParamFieldValue(r.value, v);
                 r.disabled = independent ? 0 : 1;
@@ -276,15 +277,15 @@ void DNxParamHelper::UpdateResolutionDependentParams(uint32_t exporterID, uint32
     const qelmediatypes::PixelAspectRatio square = qelmediatypes::kPixelAspectRatio_Square;
     const std::u16string ratioText =
         qelcore::string::NumberToString(double(square.numerator) / double(square.denominator), 1, 2, 4, 31);
-    p.ClearList("CRVNVideoAspect");
+    p.ClearList(kVideoAspectParam);
     const int32_t pair[2] = {square.numerator, square.denominator};
     ParamValueField squareField = MakeParamField(int64_t(0));
     std::memcpy(squareField.bytes, pair, sizeof pair);
-    p.AddEntry("CRVNVideoAspect", squareField,
+    p.AddEntry(kVideoAspectParam, squareField,
                qelcore::string::ReplaceInString(qelmediatypes::PixelAspectRatioDescription(square), {ratioText}));
     if (paramSuite && paramSuite->SetConstrainedListFlag)
-        paramSuite->SetConstrainedListFlag(exporterID, multiGroupIndex, "CRVNVideoAspect", 0);
-    p.Modify("CRVNVideoAspect", [&](ParamValueRecord& r) {
+        paramSuite->SetConstrainedListFlag(exporterID, multiGroupIndex, kVideoAspectParam, 0);
+    p.Modify(kVideoAspectParam, [&](ParamValueRecord& r) {
         std::memcpy(r.value, pair, sizeof pair);
         r.disabled = 1;
     });
@@ -292,16 +293,16 @@ void DNxParamHelper::UpdateResolutionDependentParams(uint32_t exporterID, uint32
     // The compression's field order.
     const int32_t fieldType = Pallant::IsProgressive(id) ? qelmediatypes::kFieldType_Progressive
                                                          : qelmediatypes::kFieldType_UpperFirst;
-    p.ClearList("CRVNVideoFieldType");
-    p.AddEntry("CRVNVideoFieldType", MakeParamField(fieldType), qelmediatypes::FieldTypeDescription(fieldType));
-    p.Modify("CRVNVideoFieldType", [&](ParamValueRecord& r) {
+    p.ClearList(kVideoFieldTypeParam);
+    p.AddEntry(kVideoFieldTypeParam, MakeParamField(fieldType), qelmediatypes::FieldTypeDescription(fieldType));
+    p.Modify(kVideoFieldTypeParam, [&](ParamValueRecord& r) {
         SetParamFieldValue(r.value, fieldType);
         r.disabled = 0;
     });
 
     // The compression's frame rates.
-    p.ClearList("CRVNVideoFPS");
-    p.SetFlag("CRVNVideoFPS", ParamFlag::Disabled, false);
+    p.ClearList(kVideoFPSParam);
+    p.SetFlag(kVideoFPSParam, ParamFlag::Disabled, false);
     AddVideoFrameRateConstraint(exporterID, multiGroupIndex, paramSuite, FrameDurationsOf(id));
 
     UpdateAlphaParams(exporterID, multiGroupIndex, paramSuite);
@@ -327,11 +328,11 @@ void DNxParamHelper::UpdateBitDepthForAlpha(uint32_t exporterID, uint32_t multiG
     const int32_t alphaType = p.ReadInt(kDNxAlphaTypeParam);
     const bool allowed = AllowsAlpha(DialogCompressionID(*this, p));
     if (alphaType > 0 && allowed) {
-        p.SetInt("CRVNVideoBitDepth", kBitDepth8Alpha);
+        p.SetInt(kVideoBitDepthParam, kBitDepth8Alpha);
         return;
     }
     if (alphaType > 0) p.SetInt(kDNxAlphaTypeParam, 0);
-    p.SetInt("CRVNVideoBitDepth", kBitDepth8);
+    p.SetInt(kVideoBitDepthParam, kBitDepth8);
 }
 
 bool DNxParamHelper::SetResolutionByCompressionID(uint32_t exporterID, uint32_t multiGroupIndex,
@@ -365,7 +366,7 @@ int32_t DNxParamHelper::GetEncodedCompressionID(uint32_t exporterID, uint32_t mu
     if (id != kMatchSource) return id;
     const Params p{exporterID, multiGroupIndex, paramSuite};
     const Pallant::DNxHDCompressionInfo* entry =
-        MatchSourceEntry(p.ReadInt("CRVNVideoWidth"), p.ReadInt("CRVNVideoHeight"), p.ReadInt("CRVNVideoFieldType"));
+        MatchSourceEntry(p.ReadInt(kVideoWidthParam), p.ReadInt(kVideoHeightParam), p.ReadInt(kVideoFieldTypeParam));
     return entry ? int32_t(entry->compressionID) : 0;
 }
 
@@ -382,5 +383,5 @@ uint32_t DNxParamHelper::GetVideoBitDepth(uint32_t exporterID, uint32_t multiGro
 
 int32_t DNxParamHelper::GetFieldType(uint32_t exporterID, uint32_t multiGroupIndex,
                                      const zpExportParamSuite* paramSuite) const {
-    return Params{exporterID, multiGroupIndex, paramSuite}.ReadInt("CRVNVideoFieldType");
+    return Params{exporterID, multiGroupIndex, paramSuite}.ReadInt(kVideoFieldTypeParam);
 }

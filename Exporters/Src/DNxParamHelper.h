@@ -11,6 +11,7 @@
 #pragma once
 
 #include "qelmediatypes/PixelFormat.h"
+#include "ParamIDs.h"
 
 #include <cstdint>
 
@@ -43,7 +44,7 @@ public:
     // For DNx output: lists the compressions (only "Match Source" while that is the value),
     // moves an index of an older table to the current one, and updates the parameters the
     // compression constrains and the alpha list. With `updateVisibility`, shows the two
-    // parameters and hides "CRVNVideoBitDepth" for DNx output, and the other way round for any
+    // parameters and hides kVideoBitDepthParam for DNx output, and the other way round for any
     // other codec.
     void PostProcessParams(uint32_t exporterID, uint32_t multiGroupIndex, const zpExportParamSuite* paramSuite,
                            const zpExporterUtilitySuite* utilitySuite, const zpColorManagementSuite* colorSuite,
@@ -59,7 +60,7 @@ public:
                                          const zpExportParamSuite* paramSuite) const;
     // The alpha list of the compression; alpha off where the compression has none.
     void UpdateAlphaParams(uint32_t exporterID, uint32_t multiGroupIndex, const zpExportParamSuite* paramSuite) const;
-    // "CRVNVideoBitDepth" 3 (8 bits with alpha) when alpha is on and allowed, else alpha off and 2.
+    // kVideoBitDepthParam 3 (8 bits with alpha) when alpha is on and allowed, else alpha off and 2.
     void UpdateBitDepthForAlpha(uint32_t exporterID, uint32_t multiGroupIndex,
                                 const zpExportParamSuite* paramSuite) const;
     // Stores the index of the compression's entry; false, and nothing changed, when the table
@@ -85,7 +86,7 @@ public:
                                                        const zpExportParamSuite* paramSuite) const;
     // Bits per component of the encoded compression.
     uint32_t GetVideoBitDepth(uint32_t exporterID, uint32_t multiGroupIndex, const zpExportParamSuite* paramSuite) const;
-    // The stored "CRVNVideoFieldType" value.
+    // The stored kVideoFieldTypeParam value.
     int32_t GetFieldType(uint32_t exporterID, uint32_t multiGroupIndex, const zpExportParamSuite* paramSuite) const;
 
     static bool Is444(int32_t compressionID) { return compressionID == 1256 || compressionID == 1270; }

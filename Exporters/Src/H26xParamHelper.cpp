@@ -2,6 +2,7 @@
 #include "H26xParamHelper.h"
 
 #include "H264LevelConstraint.h"
+#include "ParamIDs.h"
 #include "ParamUtils.h"
 
 #include "qelcore/DebugDatabase.h"
@@ -97,7 +98,7 @@ void H26xParamHelper::MoveToBasicGroup(const char* identifier) {
 int32_t H26xParamHelper::AddParams() {
     AddIntParam(kH26xTVStandardParam, 0, kBasicVideoGroup, 0);
     SetIntParamValue(kH26xTVStandardParam, 0, 0);
-    SetInt64ParamValue("CRVNVideoFPS", kDefaultFrameDuration, 0);
+    SetInt64ParamValue(kVideoFPSParam, kDefaultFrameDuration, 0);
     AddEncodingSettingsParams();
     if (mStdParamSuite && mStdParamSuite->AddStandardParams) mStdParamSuite->AddStandardParams(mExporterID, 4);
     SetDouble(kTargetBitrateParam, 10.0);
@@ -194,7 +195,7 @@ void H26xParamHelper::PostProcessParams() {
                          "MPEGTVStandardDescription=The video format. USA and Japan use NTSC, Europe and Asia use PAL.");
     SetParamDescription(kH26xTVStandardParam, text, 0);
     SetIntParamValueList(kH26xTVStandardParam, 2, kTVStandardValues, kTVStandardNames);
-    SnapFrameRateToList(FrameRate(GetInt64("CRVNVideoFPS")));
+    SnapFrameRateToList(FrameRate(GetInt64(kVideoFPSParam)));
     SetParamName(kH26xRec2020Param, H26X "H26xColorPrimaries=Rec. 2020 Color Primaries", 0);
     text = LocalizedText(
         "$$$/Tavrel/MediaLayer/ExporterHost/H26xParamHelper/H26x/kRec2020ParamDescription=Select the High 10 "
@@ -257,7 +258,7 @@ int32_t H26xParamHelper::SetExportColorSpaceList() {
         }
         if (currentOffered) SetIntParamValue(kExportColorSpaceParam, current, 0);
     }
-    if (GetInt(kH26xProfileParam) != 4 && uint32_t(GetInt("CRVNVideoCodec")) == kAVC1) {
+    if (GetInt(kH26xProfileParam) != 4 && uint32_t(GetInt(kVideoCodecParam)) == kAVC1) {
         SetIntParamValue(kExportColorSpaceParam, 0, 0);
         SetParamDisabled(kExportColorSpaceParam, true, 0);
     }

@@ -3,6 +3,7 @@
 // even frame sizes, source matching, the enable and hide states and the frame-rate list.
 #include "H264LevelConstraint.h"
 #include "H26xParamHelper.h"
+#include "ParamIDs.h"
 #include "ParamUtils.h"
 
 #include "Gravis/BinaryData.h"
@@ -23,13 +24,6 @@
 #include <vector>
 
 namespace {
-
-constexpr char kWidth[] = "CRVNVideoWidth";
-constexpr char kHeight[] = "CRVNVideoHeight";
-constexpr char kFPS[] = "CRVNVideoFPS";
-constexpr char kAspect[] = "CRVNVideoAspect";
-constexpr char kFieldType[] = "CRVNVideoFieldType";
-constexpr char kCodec[] = "CRVNVideoCodec";
 
 #define H26X "$$$/Tavrel/Exporters/H26xParamHelper/"
 constexpr char kExceedsDataLimitKey[] =
@@ -53,7 +47,8 @@ constexpr int kFitPasses = 32;
 
 // The identifiers each of the match-source bits 0 to 6 governs.
 const std::vector<const char*> kMatchedParams[7] = {
-    {kWidth, kHeight}, {kH26xTVStandardParam}, {kFPS}, {kAspect}, {kFieldType}, {kH26xProfileParam}, {kH26xLevelParam},
+    {kVideoWidthParam, kVideoHeightParam}, {kH26xTVStandardParam}, {kVideoFPSParam}, {kVideoAspectParam},
+    {kVideoFieldTypeParam},                {kH26xProfileParam},    {kH26xLevelParam},
 };
 
 const char* const kHiddenWithCodec[] = {
@@ -66,9 +61,10 @@ const char* const kMasteringParams[] = {kH26xMasterPrimariesParam, kH26xMasterLu
                                         kH26xMasterLuminanceMaxParam, kH26xMaxCLLParam, kH26xMaxFALLParam};
 
 const char* const kEncodingRelevantParams[] = {
-    kH26xPerformanceParam, kWidth,          kHeight,           kFPS,     kH26xProfileParam,     kH26xLevelParam,
-    kH26xRec2020Param,     kH26xHDRParam,   kExportColorSpaceParam,     kH26xMultiplexerParam, kFieldType,
-    kAspect,               kBitrateEncodingParam,                       kH26xHDR10Param,
+    kH26xPerformanceParam, kVideoWidthParam,      kVideoHeightParam,      kVideoFPSParam,
+    kH26xProfileParam,     kH26xLevelParam,       kH26xRec2020Param,      kH26xHDRParam,
+    kExportColorSpaceParam, kH26xMultiplexerParam, kVideoFieldTypeParam,  kVideoAspectParam,
+    kBitrateEncodingParam, kH26xHDR10Param,
 };
 
 bool Same(const char* a, const char* b) { return a && b && ParamSuiteHelper::IsSameParamId(a, b); }
@@ -134,7 +130,7 @@ void H26xParamHelper::StoreMatchSourceFlags(uint32_t flags) {
 }
 
 int32_t H26xParamHelper::FieldType() const {
-    const int32_t f = GetInt(kFieldType);
+    const int32_t f = GetInt(kVideoFieldTypeParam);
     return f == 1 || f == 2 ? f : 0;
 }
 
@@ -194,11 +190,11 @@ int32_t H26xParamHelper::OnValidateParamChanged(const void* selectorRecord) {
     if (is(kH26xMaxCLLParam) || is(kH26xMaxFALLParam)) ValidateContentLightLevels();
     if (is(kH26xPerformanceParam)) ValidateHWEncodingForCurrentSettings();
     OnEncodingRelevantParamChanged(changed);
-    if (is(kCodec)) {
+    if (is(kVideoCodecParam)) {
         MatchSourceProfileAndLevel();
         ApplyLevelConstraints(true);
         ApplyMatchSourceBitrate();
-        SetIntParamValue("CRVNRenderDeepColor", 0, 0);
+        SetIntParamValue(kRenderDeepColorParam, 0, 0);
         SetIntParamValue(kH26xLevelParam, 100, 0);
         // A size stored for another codec may be odd: the encoder takes only even ones.
         EnforceEvenFrameSize(nullptr);
@@ -225,7 +221,7 @@ void H26xParamHelper::ApplyLevelConstraints(bool useValues) {
     const H264LevelConstraint c(profile, level, GetInt(kH26xTVStandardParam) == 0);
     double limit = c.GetBitrateRangeMaxKbps() / 1000.0;
     const double low = c.GetBitrateRangeMinKbps() / 1000.0;
-    if (FrameRate(GetInt64(kFPS)) < 2.0) {
+    if (FrameRate(GetInt64(kVideoFPSParam)) < 2.0) {
         limit /= 4.2;
         if (GetDouble(kTargetBitrateParam) > limit) SetDouble(kTargetBitrateParam, limit * 0.8);
         if (GetDouble(kMaxBitrateParam) > limit) SetDouble(kMaxBitrateParam, limit);
@@ -233,15 +229,15 @@ void H26xParamHelper::ApplyLevelConstraints(bool useValues) {
     SetFloatParamRange(kTargetBitrateParam, low, limit, 0);
     SetFloatParamRange(kMaxBitrateParam, low, limit, 0);
 
-    int32_t width = GetInt(kWidth), height = GetInt(kHeight);
+    int32_t width = GetInt(kVideoWidthParam), height = GetInt(kVideoHeightParam);
     double scale = 1.0;
     if (width != 0 && width > c.GetMaxWidth()) scale = double(c.GetMaxWidth()) / width;
     if (height != 0 && height > c.GetMaxHeight()) scale = std::min(double(c.GetMaxHeight()) / height, scale);
     if (scale < 1.0) {
         width = int32_t(std::trunc(width * scale + 0.5));
         height = int32_t(std::trunc(height * scale + 0.5));
-        SetIntParamValue(kWidth, width, 0);
-        SetIntParamValue(kHeight, height, 0);
+        SetIntParamValue(kVideoWidthParam, width, 0);
+        SetIntParamValue(kVideoHeightParam, height, 0);
         EnforceEvenFrameSize(nullptr);
     }
 }
@@ -254,11 +250,11 @@ void H26xParamHelper::ApplyLevelDefaults(bool apply) {
     const int32_t level = flags & kMatchLevel ? 100 : GetInt(kH26xLevelParam);
     const H264LevelConstraint c(profile, level, GetInt(kH26xTVStandardParam) == 0);
     if (!(flags & (kMatchFrameSize | kMatchLevel))) {
-        SetIntParamValue(kWidth, c.GetNominalWidth(), 0);
-        SetIntParamValue(kHeight, c.GetNominalHeight(), 0);
+        SetIntParamValue(kVideoWidthParam, c.GetNominalWidth(), 0);
+        SetIntParamValue(kVideoHeightParam, c.GetNominalHeight(), 0);
     }
     if (!(flags & kMatchFrameRate)) SnapFrameRateToList(c.GetNominalFrameRate());
-    if (!(flags & kMatchFieldType)) SetIntParamValue(kFieldType, 0, 0);
+    if (!(flags & kMatchFieldType)) SetIntParamValue(kVideoFieldTypeParam, 0, 0);
     SavePrevious();
 }
 
@@ -266,7 +262,7 @@ bool H26xParamHelper::SettingsExceedLevel(int32_t width, int32_t height, int64_t
                                           int32_t level, int32_t tvStandard) {
     const H264LevelConstraint c(profile, level, tvStandard == 0);
     if (c.ExceedsMacroblockLimits(width, height, FrameRate(duration))) return true;
-    const ParamValueRecord aspectRecord = Read(kAspect, 0);
+    const ParamValueRecord aspectRecord = Read(kVideoAspectParam, 0);
     qelmediatypes::PixelAspectRatio aspect;
     std::memcpy(&aspect.numerator, aspectRecord.value, 4);
     std::memcpy(&aspect.denominator, aspectRecord.value + 4, 4);
@@ -278,7 +274,7 @@ bool H26xParamHelper::SettingsExceedLevel(int32_t width, int32_t height, int64_t
     }
     colorimetry_t hdr10{};
     GetHDR10Metadata(hdr10);
-    const ParamValueRecord keyframes = Read("CRVNKeyframeEvery", 0);
+    const ParamValueRecord keyframes = Read(kKeyframeEveryParam, 0);
     return Pallant::H264Codec::TestVideoSettingsChange(
         qelmediatypes::FrameRate(duration), width, height, aspect, FieldType(), tvStandard, profile, level, rec2020,
         hdr, GetInt(kH26xHDR10Param) != 0, hdr10, GetInt(kBitrateEncodingParam), GetDouble(kTargetBitrateParam),
@@ -292,15 +288,16 @@ bool H26xParamHelper::CurrentSettingsExceedLevel(int32_t width, int32_t height, 
 }
 
 bool H26xParamHelper::ValidateDataRate(const char* changed) {
-    if (!Same(changed, kFPS) && !Same(changed, kWidth) && !Same(changed, kHeight)) return false;
-    int64_t duration = GetInt64(kFPS);
-    int32_t height = GetInt(kHeight), width = GetInt(kWidth);
+    if (!Same(changed, kVideoFPSParam) && !Same(changed, kVideoWidthParam) && !Same(changed, kVideoHeightParam))
+        return false;
+    int64_t duration = GetInt64(kVideoFPSParam);
+    int32_t height = GetInt(kVideoHeightParam), width = GetInt(kVideoWidthParam);
     bool exceeds = CurrentSettingsExceedLevel(width, height, duration);
     if (exceeds) {
         MatchSourceProfileAndLevel();
-        duration = GetInt64(kFPS);
-        height = GetInt(kHeight);
-        width = GetInt(kWidth);
+        duration = GetInt64(kVideoFPSParam);
+        height = GetInt(kVideoHeightParam);
+        width = GetInt(kVideoWidthParam);
         exceeds = CurrentSettingsExceedLevel(width, height, duration);
     }
     const std::string size = "w = " + Text(width) + ", h = " + Text(height) + ", fps = " + Text(FrameRate(duration));
@@ -322,26 +319,26 @@ void H26xParamHelper::UseSavedSettings(H26xSavedSettings* saved) {
 }
 
 void H26xParamHelper::SavePrevious() {
-    mSaved = {GetInt(kWidth), GetInt(kHeight), GetInt64(kFPS)};
+    mSaved = {GetInt(kVideoWidthParam), GetInt(kVideoHeightParam), GetInt64(kVideoFPSParam)};
     if (mInstanceSaved) *mInstanceSaved = mSaved;
     Trace("SavePrevious, w= " + Text(mSaved.width) + ", h= " + Text(mSaved.height) +
           ", fps = " + Text(FrameRate(mSaved.duration)));
 }
 
 void H26xParamHelper::RestorePreviousValue(const char* changed) {
-    if (Same(changed, kFPS)) {
-        if (mSaved.duration != 0 && mSaved.duration > GetInt64(kFPS)) {
-            SetInt64ParamValue(kFPS, mSaved.duration, 0);
+    if (Same(changed, kVideoFPSParam)) {
+        if (mSaved.duration != 0 && mSaved.duration > GetInt64(kVideoFPSParam)) {
+            SetInt64ParamValue(kVideoFPSParam, mSaved.duration, 0);
             Trace(std::string("RestorePreviousValue ") + changed + " to " + Text(mSaved.duration));
         }
-    } else if (Same(changed, kWidth)) {
-        if (mSaved.width != 0 && GetInt(kWidth) > mSaved.width) {
-            SetIntParamValue(kWidth, mSaved.width, 0);
+    } else if (Same(changed, kVideoWidthParam)) {
+        if (mSaved.width != 0 && GetInt(kVideoWidthParam) > mSaved.width) {
+            SetIntParamValue(kVideoWidthParam, mSaved.width, 0);
             Trace(std::string("RestorePreviousValue ") + changed + " to " + Text(mSaved.width));
         }
-    } else if (Same(changed, kHeight)) {
-        if (mSaved.height != 0 && GetInt(kHeight) > mSaved.height) {
-            SetIntParamValue(kHeight, mSaved.height, 0);
+    } else if (Same(changed, kVideoHeightParam)) {
+        if (mSaved.height != 0 && GetInt(kVideoHeightParam) > mSaved.height) {
+            SetIntParamValue(kVideoHeightParam, mSaved.height, 0);
             Trace(std::string("RestorePreviousValue ") + changed + " to " + Text(mSaved.height));
         }
     }
@@ -349,18 +346,18 @@ void H26xParamHelper::RestorePreviousValue(const char* changed) {
 
 bool H26xParamHelper::EnforceEvenFrameSize(const char* changed) {
     bool sizeChanged = false;
-    if (!changed || Same(changed, kWidth)) {
-        const int32_t width = GetInt(kWidth);
+    if (!changed || Same(changed, kVideoWidthParam)) {
+        const int32_t width = GetInt(kVideoWidthParam);
         if (width % 2 != 0) {
-            SetIntParamValue(kWidth, width - 1, 0);
+            SetIntParamValue(kVideoWidthParam, width - 1, 0);
             sizeChanged = true;
         }
     }
-    if (!changed || Same(changed, kHeight) || Same(changed, kFieldType)) {
+    if (!changed || Same(changed, kVideoHeightParam) || Same(changed, kVideoFieldTypeParam)) {
         const int32_t m = Interlaced(FieldType()) ? 4 : 2;
-        const int32_t height = GetInt(kHeight);
+        const int32_t height = GetInt(kVideoHeightParam);
         if (const int32_t r = height % m; r != 0) {
-            SetIntParamValue(kHeight, height - r, 0);
+            SetIntParamValue(kVideoHeightParam, height - r, 0);
             sizeChanged = true;
         }
     }
@@ -371,28 +368,28 @@ bool H26xParamHelper::EnforceEvenFrameSize(const char* changed) {
 void H26xParamHelper::MatchSourceVideoParams(bool requested) {
     if (!requested) return;
     const uint32_t flags = MatchSourceFlags();
-    int32_t width = GetInt(kWidth), height = GetInt(kHeight);
-    int64_t duration = GetInt64(kFPS);
+    int32_t width = GetInt(kVideoWidthParam), height = GetInt(kVideoHeightParam);
+    int64_t duration = GetInt64(kVideoFPSParam);
     const int32_t fieldType = FieldType();
     if (flags & kMatchFrameRate) {
         SnapFrameRateToList(FrameRate(duration));
-        duration = GetInt64(kFPS);
+        duration = GetInt64(kVideoFPSParam);
     }
     const double fps = FrameRate(duration);
     if (flags & kMatchTVStandard) SetIntParamValue(kH26xTVStandardParam, fps == 25.0 || fps == 50.0 || height == 576 ? 1 : 0, 0);
     if (flags & kMatchAspect) {
-        ParamValueRecord record = Read(kAspect, 0);
+        ParamValueRecord record = Read(kVideoAspectParam, 0);
         int32_t n = 0, d = 0;
         std::memcpy(&n, record.value, 4);
         std::memcpy(&d, record.value + 4, 4);
         const double current = n != 0 && d != 0 ? double(n) / d : 1.0;
-        for (const ParamValueField& entry : ListFields(kAspect)) {
+        for (const ParamValueField& entry : ListFields(kVideoAspectParam)) {
             int32_t en = 0, ed = 0;
             std::memcpy(&en, entry.bytes, 4);
             std::memcpy(&ed, entry.bytes + 4, 4);
             if (ed == 0 || std::fabs(double(en) / ed - current) >= 0.01) continue;
             std::memcpy(record.value, entry.bytes, 8);
-            Write(kAspect, record, 0);
+            Write(kVideoAspectParam, record, 0);
             break;
         }
     }
@@ -401,7 +398,7 @@ void H26xParamHelper::MatchSourceVideoParams(bool requested) {
     const int32_t tvStandard = GetInt(kH26xTVStandardParam);
     const H264LevelConstraint c(profile, level, tvStandard == 0);
     if ((flags & kMatchFieldType) && Interlaced(fieldType) && !c.IsInterlaceAllowed())
-        SetIntParamValue(kFieldType, c.GetAllowedFieldType(fieldType), 0);
+        SetIntParamValue(kVideoFieldTypeParam, c.GetAllowedFieldType(fieldType), 0);
     int32_t maxWidth = c.GetMaxWidth(), maxHeight = c.GetMaxHeight();
     if ((width > 4096 || height > 2304) && fps > 50.0 && level < 60) maxWidth = 4096, maxHeight = 2304;
     FitFrameSizeToRange(height, c.GetMinHeight(), maxHeight, width, c.GetMinWidth(), maxWidth, true);
@@ -416,16 +413,16 @@ void H26xParamHelper::MatchSourceVideoParams(bool requested) {
         height = int32_t(std::trunc(double(width) / double(width + 16) * height));
     }
     if (width > 0) {
-        SetIntParamValue(kWidth, width, 0);
-        SetIntParamValue(kHeight, height, 0);
+        SetIntParamValue(kVideoWidthParam, width, 0);
+        SetIntParamValue(kVideoHeightParam, height, 0);
     }
     ApplyMatchSourceBitrate();
 }
 
 void H26xParamHelper::MatchSourceProfileAndLevel() {
     const int32_t fieldType = FieldType();
-    const int32_t width = GetInt(kWidth), height = GetInt(kHeight);
-    const int64_t duration = GetInt64(kFPS);
+    const int32_t width = GetInt(kVideoWidthParam), height = GetInt(kVideoHeightParam);
+    const int64_t duration = GetInt64(kVideoFPSParam);
     uint32_t flags = MatchSourceFlags();
     const uint32_t followed = flags & (kMatchProfile | kMatchLevel);
     if (flags & kMatchProfile) {
@@ -465,8 +462,8 @@ void H26xParamHelper::ApplyMatchSourceBitrate() {
         factor = double(1.2f);
     else
         return;
-    const int64_t pixels = int64_t(GetInt(kWidth)) * GetInt(kHeight);
-    double mbps = double(pixels) * FrameRate(GetInt64(kFPS)) * double(0.1f) * factor / 1048576.0;
+    const int64_t pixels = int64_t(GetInt(kVideoWidthParam)) * GetInt(kVideoHeightParam);
+    double mbps = double(pixels) * FrameRate(GetInt64(kVideoFPSParam)) * double(0.1f) * factor / 1048576.0;
     uint8_t answer[16] = {};
     if (mExportInfoSuite && mExportInfoSuite->GetExportSourceInfo &&
         mExportInfoSuite->GetExportSourceInfo(mExporterID, kExportInfoSourceDataRate, answer) == kZpResultSuccess) {
@@ -538,9 +535,9 @@ void H26xParamHelper::UpdateParamEnableStates() {
 
     const H264LevelConstraint c(profile, GetInt(kH26xLevelParam), GetInt(kH26xTVStandardParam) == 0);
     if (c.IsInterlaceAllowed())
-        SetParamDisabled(kFieldType, false, 0);
+        SetParamDisabled(kVideoFieldTypeParam, false, 0);
     else
-        setOff(kFieldType);
+        setOff(kVideoFieldTypeParam);
 
     for (int bit = 0; bit < 7; ++bit)
         if (flags & (1u << bit))
@@ -549,7 +546,7 @@ void H26xParamHelper::UpdateParamEnableStates() {
     const bool hardware = GetInt(kH26xPerformanceParam) == 0;
     if (hardware) SetHidden(kMaxBitrateParam, true);
     SetHidden(kH26xTVStandardParam, hardware);
-    SetHidden("CRVNVideoBitDepth", true);
+    SetHidden(kVideoBitDepthParam, true);
 }
 
 void H26xParamHelper::SetH26xParamsHidden(bool hidden) {
@@ -558,24 +555,25 @@ void H26xParamHelper::SetH26xParamsHidden(bool hidden) {
 
 void H26xParamHelper::FilterFrameRateList(float minimumFps) {
     std::vector<int64_t> durations;
-    for (const ParamValueField& entry : ListFields(kFPS)) durations.push_back(ParamFieldValue<int64_t>(entry.bytes));
+    for (const ParamValueField& entry : ListFields(kVideoFPSParam))
+        durations.push_back(ParamFieldValue<int64_t>(entry.bytes));
     std::vector<int64_t> kept;
     for (const int64_t d : durations)
         if (FrameRate(d) >= double(minimumFps)) kept.push_back(d);
     // A list that keeps every entry stays as it is, with the host's names, which the dialog
     // copies for the other codecs' lists; entries added again are named by their rate.
     if (kept.size() == durations.size()) return;
-    ClearParamList(mParamSuite, mExporterID, 0, kFPS);
+    ClearParamList(mParamSuite, mExporterID, 0, kVideoFPSParam);
     for (const int64_t d : kept)
-        AddParamListEntry(mParamSuite, mExporterID, 0, kFPS, MakeParamField(d),
+        AddParamListEntry(mParamSuite, mExporterID, 0, kVideoFPSParam, MakeParamField(d),
                           qelcore::string::NumberToString(FrameRate(d), 1, 3, 4, 31));
 }
 
 void H26xParamHelper::SnapFrameRateToList(double fps) {
-    for (const ParamValueField& entry : ListFields(kFPS)) {
+    for (const ParamValueField& entry : ListFields(kVideoFPSParam)) {
         const int64_t d = ParamFieldValue<int64_t>(entry.bytes);
         if (std::fabs(FrameRate(d) - fps) < 0.01) {
-            SetInt64ParamValue(kFPS, d, 0);
+            SetInt64ParamValue(kVideoFPSParam, d, 0);
             return;
         }
     }

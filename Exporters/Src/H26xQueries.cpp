@@ -1,5 +1,6 @@
 // The answers of the H.26x helper to the summary, colour-information and encoder set-up code.
 #include "H26xParamHelper.h"
+#include "ParamIDs.h"
 #include "ParamUtils.h"
 #include "StartFrame.h"
 #include "ZpSuiteCache.h"
@@ -135,7 +136,7 @@ int64_t H26xParamHelper::GetSourceStartFrame() {
     if (source->startTime != 0 || source->dropFrame != 0) {
         uint8_t drop = 0;
         frame = ConvertStartFrameToRate(source->startTime, source->frameDuration, source->dropFrame,
-                                        GetInt64("CRVNVideoFPS"), drop);
+                                        GetInt64(kVideoFPSParam), drop);
     }
     if (mMemorySuite && mMemorySuite->PrDisposePtr) mMemorySuite->PrDisposePtr(source);
     return frame;

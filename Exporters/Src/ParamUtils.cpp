@@ -1,3 +1,4 @@
+#include "ParamIDs.h"
 #include "ParamUtils.h"
 
 #include "qelcore/Config.h"
@@ -69,7 +70,6 @@ zpResult AddParamListEntry(const zpExportParamSuite* paramSuite, uint32_t export
 void AddVideoFrameRateConstraint(uint32_t exporterID, uint32_t multiGroupIndex, const zpExportParamSuite* paramSuite,
                                  const FrameDurationSet& inFrameRates) {
     constexpr int64_t kNoDuration = std::numeric_limits<int64_t>::max();
-    constexpr char kFPS[] = "CRVNVideoFPS";
     if (inFrameRates.empty()) {
         if (qelcore::debug::DoSimpleAssert("Exporters/Src/ParamUtils", 70, "AddVideoFrameRateConstraint",
                                            "!inFrameRates.empty()", "") &&
@@ -83,15 +83,15 @@ void AddVideoFrameRateConstraint(uint32_t exporterID, uint32_t multiGroupIndex, 
         const double rate = duration > 0 && duration != kNoDuration
                                 ? double(qelmediatypes::kTicksPerSecond) / double(duration)
                                 : 0.0;
-        AddParamListEntry(paramSuite, exporterID, multiGroupIndex, kFPS, MakeParamField(duration),
+        AddParamListEntry(paramSuite, exporterID, multiGroupIndex, kVideoFPSParam, MakeParamField(duration),
                           qelcore::string::NumberToString(rate, 1, 3, 4, 31));
     }
-    ParamValueRecord record = ReadParamRecord(paramSuite, exporterID, multiGroupIndex, kFPS);
+    ParamValueRecord record = ReadParamRecord(paramSuite, exporterID, multiGroupIndex, kVideoFPSParam);
     const int64_t stored = ParamFieldValue<int64_t>(record.value);
     if (!inFrameRates.contains(stored == 0 ? kNoDuration : stored))
         SetParamFieldValue(record.value, *inFrameRates.begin());
     record.disabled = 0;
-    WriteParamRecord(paramSuite, exporterID, multiGroupIndex, kFPS, record);
+    WriteParamRecord(paramSuite, exporterID, multiGroupIndex, kVideoFPSParam, record);
 }
 
 void SetParamFlag(const zpExportParamSuite* paramSuite, uint32_t exporterID, uint32_t readGroup,

@@ -4,6 +4,7 @@
 #include "Gravis/BinaryData.h"
 #include "sdk/ColorManagementSuite.h"
 #include "sdk/ExportParamSuite.h"
+#include "ParamIDs.h"
 
 #include <cstdint>
 #include <cstring>
@@ -66,7 +67,7 @@ ParamValueField MakeParamField(T value) {
 // Frame durations in ticks, longest first: from the lowest frame rate to the highest.
 using FrameDurationSet = std::set<int64_t, std::greater<int64_t>>;
 
-// Appends one "CRVNVideoFPS" entry per duration, in set order, named by its frame rate (one to
+// Appends one kVideoFPSParam entry per duration, in set order, named by its frame rate (one to
 // three decimals; a duration of 0 or less, or the largest 64-bit value, shows as 0.0). The
 // list is not cleared first. A stored duration (0 counts as the largest 64-bit value) that is
 // not in the set becomes the set's first, the lowest rate; the parameter is enabled and its

@@ -4,6 +4,7 @@
 #include "FramePipeline.h"
 #include "H26xEncoding.h"
 #include "Pallant/H264Codec.h"
+#include "ParamIDs.h"
 #include "ParamUtils.h"
 #include "Pixwold/Pixwold.h"
 #include "Scrivel/QTDescriptions.h"
@@ -97,7 +98,7 @@ zpResult Wrenfield::SetUpH26xEncoder() {
     mTransferCharacteristics = uint16_t(colorCodes.transferCharacteristics);
     mMatrixCoefficients = uint16_t(colorCodes.matrixCoefficients);
     const bool hdrStream = colorCodes.transferCharacteristics == 16 || colorCodes.transferCharacteristics == 18;
-    const bool keyframeIntervalSet = record("CRVNKeyframeEvery").optionalEnabled != 0;
+    const bool keyframeIntervalSet = record(kKeyframeEveryParam).optionalEnabled != 0;
     const bool rec2020Fallback = intParam(kH26xRec2020Param) != 0;
     const bool hdrFallback = intParam(kH26xHDRParam) != 0;
     const qelmediatypes::FrameRate rate(s.frameDuration != 0 ? s.frameDuration

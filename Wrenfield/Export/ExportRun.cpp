@@ -8,6 +8,7 @@
 #include "MovieFile.h"
 #include "Pallant/DNxHD.h"
 #include "Pallant/Switches.h"
+#include "ParamIDs.h"
 #include "RenderPixelFormat.h"
 #include "VideoCodecCatalogue.h"
 #include "Pallant/H264Codec.h"
@@ -130,7 +131,7 @@ zpResult Wrenfield::Export() {
 
         if (const zpResult r = StartVideoRenderer(); r != kZpResultSuccess) return r;
 
-        const int32_t depth = GetBoolParam(id, "CRVNRenderDeepColor") || s.bitDepthCode > 3 ? 5 : 0;
+        const int32_t depth = GetBoolParam(id, kRenderDeepColorParam) || s.bitDepthCode > 3 ? 5 : 0;
         mRequestLimit = ExporterCalcMaxRequests(uint32_t(s.width), uint32_t(s.height), depth,
                                                 Pallant::EnableMoreQueuedRendersForQuickTime());
         if (KMX::GetApplicationType() == 1) mRequestLimit = 1;

@@ -3,6 +3,7 @@
 #include "FramePipeline.h"
 #include "KMX/KMX.h"
 #include "MovieFile.h"
+#include "ParamIDs.h"
 #include "ParamUtils.h"
 #include "RenderPixelFormat.h"
 #include "VideoCodecCatalogue.h"
@@ -70,14 +71,14 @@ void Wrenfield::PrepareExport() {
                 const ParamValueRecord record = ReadParamRecord(mExportParamSuite, id, mParamGroup, identifier);
                 return record.hidden == 0 && record.disabled == 0 ? ParamFieldValue<int32_t>(record.value) : 0;
             };
-            mAlpha = visibleValue("CRVNVideoAlphaType") != 0;
-            mMatteColor = uint32_t(visibleValue("CRVNVideoAlphaMatteColor"));
-            mInvertAlpha = visibleValue("CRVNVideoAlphaInvert") != 0;
+            mAlpha = visibleValue(kVideoAlphaTypeParam) != 0;
+            mMatteColor = uint32_t(visibleValue(kVideoAlphaMatteColorParam));
+            mInvertAlpha = visibleValue(kVideoAlphaInvertParam) != 0;
         }
 
-        s.deepColor = GetIntParam(id, "CRVNRenderDeepColor") != 0;
-        s.width = GetIntParam(id, "CRVNVideoWidth");
-        s.height = GetIntParam(id, "CRVNVideoHeight");
+        s.deepColor = GetIntParam(id, kRenderDeepColorParam) != 0;
+        s.width = GetIntParam(id, kVideoWidthParam);
+        s.height = GetIntParam(id, kVideoHeightParam);
         if (mTimeSuite) mTimeSuite->GetTicksPerSecond(&s.ticksPerSecond);
 
         s.frameDuration = GetFrameDurationTicks(id);

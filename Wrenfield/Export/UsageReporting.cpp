@@ -1,5 +1,6 @@
 // Usage reporting: after an export, the video codec, bit depth, encoder and chroma subsampling
 // and the audio format it wrote go to the host's usage statistics.
+#include "ParamIDs.h"
 #include "UsageReporting.h"
 
 #include "FramePipeline.h"
@@ -139,8 +140,8 @@ void Wrenfield::ReportVideoUsage() {
     } else if (code == FourCC("v210")) {
         bits = 10;
     } else if (IsUsageProResCode(code)) {
-        const int32_t depth = GetIntParam(id, "CRVNVideoBitDepth");
-        const bool highDepth = GetBoolParam(id, "CRVNRenderDeepColor") || depth == 4 || depth == 5;
+        const int32_t depth = GetIntParam(id, kVideoBitDepthParam);
+        const bool highDepth = GetBoolParam(id, kRenderDeepColorParam) || depth == 4 || depth == 5;
         bits = GetProResComponentDepth(code, highDepth ? 1 : 0);
     } else if (code == FourCC("2vuy")) {
         chroma = kChroma422;

@@ -2,6 +2,7 @@
 // Reporting never changes an export's result: without the suite every report is skipped, and
 // the suite's answers are not looked at. The reports are sent from the export thread.
 #pragma once
+#include "ParamIDs.h"
 
 #include <cstdint>
 #include <string>
@@ -24,7 +25,7 @@ void ReportChromaUsage(uint32_t exporterID, int32_t chromaClass);
 
 // The audio code reported for uncompressed audio of a sample-type code (1 to 11); 0 for others.
 uint32_t AudioSampleFormatToCode(int32_t sampleTypeCode);
-// Bits per component of a "CRVNVideoBitDepth" code: 8 for 2 and 3, 16 for 4 and 5, else 0.
+// Bits per component of a kVideoBitDepthParam code: 8 for 2 and 3, 16 for 4 and 5, else 0.
 uint32_t VideoBitDepthToBits(int32_t bitDepthCode);
 // The chroma class of a video codec code (kChromaOther for codes not listed).
 int32_t VideoCodecChromaClass(uint32_t code);

@@ -1,5 +1,6 @@
 // The export thread's pass over the movie file: the writer, its tracks, the write loop, the
 // drain of the frame pipeline, the closing samples and the finished movie.
+#include "ParamIDs.h"
 #include "WriteMovie.h"
 
 #include "DebugSettings.h"
@@ -113,7 +114,7 @@ zpResult AddAudioTracks(Wrenfield& x, QT::QTWriter& writer, uint64_t chunk, std:
     int32_t count = 1;
     if (suite->GetNumAudioTracks(id, &count) < 0) count = 1;
     for (int32_t i = 0; i < count; ++i) {
-        const bool monoDiscrete = x.GetIntParam(id, "CRVNAudioStreamMonoDiscrete") == 5;
+        const bool monoDiscrete = x.GetIntParam(id, kAudioStreamMonoDiscreteParam) == 5;
         const AudioChannelLayout layout = x.GetTrackChannelLayout(id, kStoredChannelCode, i);
         if (const zpResult r = x.AddAudioTrack(layout, monoDiscrete, i, writer, chunk, tracks, largestChunkBytes))
             return r;

@@ -1,3 +1,4 @@
+#include "ParamIDs.h"
 #include "RenderPixelFormat.h"
 
 #include "DebugSettings.h"
@@ -84,9 +85,9 @@ zpResult Wrenfield::GetExportColorInfo(zpStdParams*, void* param1) {
     if (!GetCurrentVideoCodecItem(exporterID, item)) return kZpResultUnsupported;
     const uint32_t code = item.code;
 
-    if (IsProResHQOr4444(code, GetBoolParam(exporterID, "CRVNRenderDeepColor"))) {
+    if (IsProResHQOr4444(code, GetBoolParam(exporterID, kRenderDeepColorParam))) {
         const int32_t height = GetVideoHeightParam(exporterID);
-        const bool deep = GetBoolParam(exporterID, "CRVNRenderDeepColor");
+        const bool deep = GetBoolParam(exporterID, kRenderDeepColorParam);
         const PixelFormatPair pair = GetRenderPixelFormat(*this, code, GetVideoBitDepth(exporterID), deep, height);
         if (pair == qelmediatypes::kPixelFormatPair_Invalid) return kZpResultError;
         int32_t primaries = 0, transfer = 0, matrix = 0;

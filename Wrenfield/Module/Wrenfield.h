@@ -7,6 +7,7 @@
 #include "ExportTypes.h"
 #include "InstanceRecord.h"
 #include "ParamDefinitions.h"
+#include "ParamIDs.h"
 #include "SharedSlot.h"
 #include "VideoCodecCatalogue.h"
 #include "ZpExporterModule.h"
@@ -99,7 +100,7 @@ public:
     bool GetReorderFrames() const;      // false when disabled or hidden
     bool GetForceTCTimebase() const;    // false when disabled or hidden
     int32_t GetVideoQuality() const;    // at least 1
-    // Ticks per frame of "CRVNVideoFPS"; 1 when it cannot be read or gives no duration.
+    // Ticks per frame of kVideoFPSParam; 1 when it cannot be read or gives no duration.
     int64_t GetFrameDurationTicks(uint32_t exporterID) const;
     // Change one flag of a parameter or group; the record is written only when it changes.
     void SetParamDisabled(uint32_t exporterID, const char* identifier, bool disabled);
@@ -144,7 +145,7 @@ public:
     void UpdateParamStates(uint32_t exporterID, bool rebuild);
     void CacheAspectAndFrameRateLists(uint32_t exporterID);
     void FillVideoCodecList(uint32_t exporterID);
-    // Read-modify-write of "CRVNVideoCodec".
+    // Read-modify-write of kVideoCodecParam.
     void WriteVideoCodec(uint32_t exporterID, uint32_t codec);
     void FillAudioCodecList(uint32_t exporterID);
 

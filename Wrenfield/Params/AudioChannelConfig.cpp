@@ -4,6 +4,7 @@
 #include "ExportResults.h"
 #include "Gravis/AudioChannelLayouts.h"
 #include "KMX/KMX.h"
+#include "ParamIDs.h"
 #include "Wrenfield.h"
 
 #include <algorithm>
@@ -88,24 +89,24 @@ void Wrenfield::FitAudioTrackLayoutToChannels(uint32_t exporterID, uint32_t limi
 
 void Wrenfield::UpdateAudioChannelConfiguration(uint32_t exporterID) {
     DialogParamHelper params(exporterID, mExportParamSuite);
-    SetParamHidden(exporterID, "CRVNAudioNumChannels", true);
+    SetParamHidden(exporterID, kAudioNumChannelsParam, true);
     SetParamHidden(exporterID, "CRVNAudioTrackLayoutGroup", true);
     SetParamHidden(exporterID, "CRVNChannelLayoutGroup", true);
-    SetParamHidden(exporterID, "CRVNAudioChannelConfiguration", false);
+    SetParamHidden(exporterID, kAudioChannelConfigurationParam, false);
     SetParamHidden(exporterID, "CRVNAudioChannelConfigurationGroup", false);
     const zpExportAudioParamSuite* audio = mExportAudioParamSuite;
     if (!audio) return;
 
-    const int32_t t = params.ReadInt("CRVNAudioTrackLayout");
+    const int32_t t = params.ReadInt(kAudioTrackLayoutParam);
     if (t == kAudioTrackLayoutMigrated) return;
-    const int32_t v = params.ReadInt("CRVNAudioNumChannels");
-    const std::vector<int32_t> choices = params.IntList("CRVNAudioNumChannels");
+    const int32_t v = params.ReadInt(kAudioNumChannelsParam);
+    const std::vector<int32_t> choices = params.IntList(kAudioNumChannelsParam);
     const int32_t c =
         choices.empty() || std::find(choices.begin(), choices.end(), v) != choices.end() ? v : choices.front();
     const int32_t n = c == 1 ? 1 : c == 2 ? 2 : c == kChannelCount51 ? 6 : v;
     // A channel count no track can hold migrates nothing; the settings stay for a later pass.
     if (!InDialogRange(n)) return;
-    const int32_t l = params.ReadInt("CRVNChannelLayout");
+    const int32_t l = params.ReadInt(kChannelLayoutParam);
 
     qelmediatypes::AudioChannelLayout layout;
     int32_t k = 1;
@@ -129,8 +130,8 @@ void Wrenfield::UpdateAudioChannelConfiguration(uint32_t exporterID) {
         // Of a stored set's legacy settings exactly the migrated tracks remain; a new set holds
         // none, so the host's tracks stay. The marker says the move is done.
         if (!mMakingDefaultParams && k >= 1 && audio->KeepAudioTracks) audio->KeepAudioTracks(exporterID, k);
-        params.SetIntParamValue("CRVNAudioTrackLayout", kAudioTrackLayoutMigrated, 0);
-        if (t == 0 || t == 1) params.SetIntParamValue("CRVNAudioStreamMonoDiscrete", l == 5 ? 5 : 1, 0);
+        params.SetIntParamValue(kAudioTrackLayoutParam, kAudioTrackLayoutMigrated, 0);
+        if (t == 0 || t == 1) params.SetIntParamValue(kAudioStreamMonoDiscreteParam, l == 5 ? 5 : 1, 0);
     }
     UpdateMonoDiscreteEnabled(exporterID);
 }
@@ -140,7 +141,7 @@ void Wrenfield::UpdateMonoDiscreteEnabled(uint32_t exporterID) {
     int32_t tracks = 0;
     if (!audio || !audio->GetNumAudioTracks || !audio->GetAudioTrackLayout ||
         audio->GetNumAudioTracks(exporterID, &tracks) < 0 || tracks <= 0) {
-        SetParamDisabled(exporterID, "CRVNAudioStreamMonoDiscrete", true);
+        SetParamDisabled(exporterID, kAudioStreamMonoDiscreteParam, true);
         return;
     }
     if (tracks > kMaxDialogChannels) return;
@@ -152,7 +153,7 @@ void Wrenfield::UpdateMonoDiscreteEnabled(uint32_t exporterID) {
         if (audio->GetAudioTrackLayout(exporterID, i, &channels, labels) < 0 || !InDialogRange(channels)) continue;
         unlabelled = !qelmediatypes::HasChannelLabeling(GV::SDKToBEAudioChannelLayout(channels, labels));
     }
-    SetParamDisabled(exporterID, "CRVNAudioStreamMonoDiscrete", !unlabelled);
+    SetParamDisabled(exporterID, kAudioStreamMonoDiscreteParam, !unlabelled);
 }
 
 void Wrenfield::MakeChannelLayout(int32_t channelCount, int32_t channelLayout,

@@ -1,5 +1,6 @@
 // The static description of one of the exporter's own parameters.
 #pragma once
+#include "ParamIDs.h"
 
 #include <cstdint>
 
@@ -24,7 +25,7 @@ struct ParamDefinition {
     char parentGroup[256];
 };
 
-// The migration marker in "CRVNAudioTrackLayout": the legacy channel settings were moved into
+// The migration marker in kAudioTrackLayoutParam: the legacy channel settings were moved into
 // the host's audio tracks.
 inline constexpr int32_t kAudioTrackLayoutMigrated = 65535;
 // The channel-count code of 5.1.

@@ -3,6 +3,7 @@
 #include "FramePipeline.h"
 #include "KMX/KMX.h"
 #include "Pallant/CodecFactory.h"
+#include "ParamIDs.h"
 #include "ParamUtils.h"
 #include "Wrenfield.h"
 #include "sdk/ExportRecords.h"
@@ -59,10 +60,10 @@ constexpr uint32_t kMatchSourceVideoCodec = 0x80;
 }  // namespace
 
 void Wrenfield::WriteVideoCodec(uint32_t exporterID, uint32_t codec) {
-    ParamValueRecord record = ReadParamRecord(mExportParamSuite, exporterID, mParamGroup, "CRVNVideoCodec");
+    ParamValueRecord record = ReadParamRecord(mExportParamSuite, exporterID, mParamGroup, kVideoCodecParam);
     SetParamFieldValue(record.value, int32_t(codec));
     if (mExportParamSuite && mExportParamSuite->SetParamValue)
-        mExportParamSuite->SetParamValue(exporterID, mParamGroup, "CRVNVideoCodec", &record);
+        mExportParamSuite->SetParamValue(exporterID, mParamGroup, kVideoCodecParam, &record);
 }
 
 zpResult Wrenfield::GenerateDefaultParams(zpStdParams*, void* record) {
@@ -75,7 +76,7 @@ zpResult Wrenfield::GenerateDefaultParams(zpStdParams*, void* record) {
     if (hasStandard) standard->AddStandardParams(id, 0);
     if (KMX::GetApplicationType() == 1) {
         if (hasStandard) standard->AddStandardParams(id, 1);
-        SetParamHidden(id, "CRVNAudioCodec", false);
+        SetParamHidden(id, kAudioCodecParam, false);
     } else if (hasStandard) {
         standard->AddStandardParams(id, 11);
     }
@@ -158,8 +159,8 @@ zpResult Wrenfield::ValidateParamChanged(zpStdParams*, void* record) {
         snap = codec == FourCC("CFHD") && bitDepth == 5;
     }
 
-    if (changed("CRVNVideoCodec")) {
-        ParamValueRecord quality = ReadParamRecord(mExportParamSuite, id, mParamGroup, "CRVNVideoQuality");
+    if (changed(kVideoCodecParam)) {
+        ParamValueRecord quality = ReadParamRecord(mExportParamSuite, id, mParamGroup, kVideoQualityParam);
         if (Pallant::CodecFactory::IsDecompressorAvailable(FourCC("CFHD"), 5)) {
             const bool wasCineForm = r.instance->lastVideoCodec == FourCC("CFHD");
             if (codec == FourCC("CFHD")) {
@@ -173,7 +174,7 @@ zpResult Wrenfield::ValidateParamChanged(zpStdParams*, void* record) {
             }
         }
         if (mExportParamSuite && mExportParamSuite->SetParamValue)
-            mExportParamSuite->SetParamValue(id, mParamGroup, "CRVNVideoQuality", &quality);
+            mExportParamSuite->SetParamValue(id, mParamGroup, kVideoQualityParam, &quality);
         r.instance->lastVideoCodec = codec;
         if (IsH26xCodec(codec)) H26xSetBitrateEncodingList(id);
         if (DNxAvailable()) DNxPostProcessParams(id, isDNx, false);
@@ -187,13 +188,13 @@ zpResult Wrenfield::ValidateParamChanged(zpStdParams*, void* record) {
     if (changed("CRVNVideoResolution") && DNxAvailable()) DNxUpdateResolutionDependentParams(id);
     if (isDNx && changed("CRVNDNxHDAlphaType")) DNxUpdateBitDepthForAlpha(id);
 
-    const bool audioCodec = changed("CRVNAudioCodec"), channels = changed("CRVNAudioNumChannels");
-    const bool trackLayout = changed("CRVNAudioTrackLayout"), configuration = changed("CRVNAudioChannelConfiguration");
+    const bool audioCodec = changed(kAudioCodecParam), channels = changed(kAudioNumChannelsParam);
+    const bool trackLayout = changed(kAudioTrackLayoutParam), configuration = changed(kAudioChannelConfigurationParam);
     if (audioCodec || channels || trackLayout) {
         UpdateAudioChannelOptions(id, GetAudioCodec(id), *r.instance);
         FillParamValueLists(id, *r.instance);
     }
-    if (audioCodec || channels || configuration || changed("CRVNAudioRatePerSecond")) {
+    if (audioCodec || channels || configuration || changed(kAudioRatePerSecondParam)) {
         auto* bytes = static_cast<unsigned char*>(record);
         int32_t rebuildTree = 0;
         std::memcpy(&rebuildTree, bytes + offsetof(zpParamSelectorRecord, rebuildParamTree), 4);

@@ -1,5 +1,6 @@
 // Which parameters the chosen codec lets the user change or see, and what they offer; the codec
 // lists; the process-wide copies of the host's frame-rate and pixel-aspect lists.
+#include "ParamIDs.h"
 #include "ParamStates.h"
 
 #include "DialogParams.h"
@@ -151,27 +152,27 @@ void Wrenfield::CacheAspectAndFrameRateLists(uint32_t exporterID) {
     const zpStringSuite* strings = CachedSuite(sCachedStringSuite, kStringSuiteName, kStringSuiteVersion);
     if (!eps) return;
     HostListCaches& c = sHostListCaches;
-    CacheList(eps, strings, exporterID, "CRVNVideoAspect", c.aspectRatios, c.aspectNames,
+    CacheList(eps, strings, exporterID, kVideoAspectParam, c.aspectRatios, c.aspectNames,
               [](const ParamValueField& f) { return AspectOf(f.bytes); });
-    CacheList(eps, strings, exporterID, "CRVNVideoFPS", c.frameRates, c.frameRateNames, DurationOf);
-    CacheList(eps, strings, exporterID, "CRVNVideoFieldType", c.fieldTypes, c.fieldTypeNames,
+    CacheList(eps, strings, exporterID, kVideoFPSParam, c.frameRates, c.frameRateNames, DurationOf);
+    CacheList(eps, strings, exporterID, kVideoFieldTypeParam, c.fieldTypes, c.fieldTypeNames,
               [](const ParamValueField& f) { return ParamFieldValue<int32_t>(f.bytes); });
     c.filled = true;
 }
 
 void Wrenfield::FillVideoCodecList(uint32_t exporterID) {
     DialogParamHelper params(exporterID, mExportParamSuite);
-    params.ClearList("CRVNVideoCodec");
+    params.ClearList(kVideoCodecParam);
     for (const VideoCodecItem& item : mVideoCodecCatalogue)
-        params.AddIntEntry("CRVNVideoCodec", int32_t(item.code), item.displayName);
+        params.AddIntEntry(kVideoCodecParam, int32_t(item.code), item.displayName);
 }
 
 void Wrenfield::FillAudioCodecList(uint32_t exporterID) {
     DialogParamHelper params(exporterID, mExportParamSuite);
-    params.ClearList("CRVNAudioCodec");
-    params.AddIntEntry("CRVNAudioCodec", 0, LocalizedText("$$$/Tavrel/Exporters/Velquin/Uncompressed=Uncompressed"));
+    params.ClearList(kAudioCodecParam);
+    params.AddIntEntry(kAudioCodecParam, 0, LocalizedText("$$$/Tavrel/Exporters/Velquin/Uncompressed=Uncompressed"));
     for (const AudioCodecItem& item : mAudioCodecCatalogue)
-        params.AddIntEntry("CRVNAudioCodec", int32_t(item.code), item.displayName);
+        params.AddIntEntry(kAudioCodecParam, int32_t(item.code), item.displayName);
     UpdateAudioBitrateList(exporterID, nullptr);
 }
 
@@ -185,13 +186,13 @@ void Wrenfield::UpdateParamStates(uint32_t exporterID, bool rebuild) {
     const bool dnxConstrains = isDNx && Pallant::CodecFactory::IsCompressorAvailable(FourCC("dnhd"));
     if (Pallant::CodecFactory::IsCompressorAvailable(FourCC("dnhd"))) DNxPostProcessParams(exporterID, isDNx, true);
 
-    ParamValueRecord audioCodec = params.Read("CRVNAudioCodec", 0);
+    ParamValueRecord audioCodec = params.Read(kAudioCodecParam, 0);
     audioCodec.disabled = 0;
     if (item.forcesUncompressedAudio && rebuild) {
         audioCodec.disabled = 1;
         SetParamFieldValue(audioCodec.value, int32_t(0));
     }
-    params.Write("CRVNAudioCodec", audioCodec, 0);
+    params.Write(kAudioCodecParam, audioCodec, 0);
 
     // Frame size.
     const bool fixed = item.minWidth != 0 && item.minWidth == item.maxWidth && item.minHeight != 0 &&
@@ -213,8 +214,8 @@ void Wrenfield::UpdateParamStates(uint32_t exporterID, bool rebuild) {
         SetParamFieldValue(r.value, v);
         params.Write(identifier, r, 0);
     };
-    fitSize("CRVNVideoWidth", item.minWidth, item.maxWidth, 30000);
-    fitSize("CRVNVideoHeight", item.minHeight, item.maxHeight, heightLimit);
+    fitSize(kVideoWidthParam, item.minWidth, item.maxWidth, 30000);
+    fitSize(kVideoHeightParam, item.minHeight, item.maxHeight, heightLimit);
 
     HostListCaches caches;
     {
@@ -224,90 +225,90 @@ void Wrenfield::UpdateParamStates(uint32_t exporterID, bool rebuild) {
 
     // Frame rates.
     if (!dnxConstrains) {
-        ParamValueRecord r = params.Read("CRVNVideoFPS", 0);
+        ParamValueRecord r = params.Read(kVideoFPSParam, 0);
         r.disabled = item.frameDurations.size() == 1 ? 1 : 0;
         std::vector<int64_t> current;
-        for (const ParamValueField& f : params.ListFields("CRVNVideoFPS")) current.push_back(DurationOf(f));
+        for (const ParamValueField& f : params.ListFields(kVideoFPSParam)) current.push_back(DurationOf(f));
         std::vector<int64_t> own;
         for (int64_t d : item.frameDurations) own.push_back(d == 0 ? kNoDuration : d);
         int64_t value = ParamFieldValue<int64_t>(r.value);
         if (value == 0) value = kNoDuration;
-        FitList(params, "CRVNVideoFPS", value, current, own, caches.frameRates, caches.frameRateNames, false, 0,
+        FitList(params, kVideoFPSParam, value, current, own, caches.frameRates, caches.frameRateNames, false, 0,
                 [](int64_t d) { return MakeParamField(d == kNoDuration ? int64_t(0) : d); });
         SetParamFieldValue(r.value, value == kNoDuration ? int64_t(0) : value);
-        params.Write("CRVNVideoFPS", r, 0);
+        params.Write(kVideoFPSParam, r, 0);
     }
 
     // Pixel aspect ratios.
     if (!dnxConstrains) {
-        ParamValueRecord r = params.Read("CRVNVideoAspect", 0);
+        ParamValueRecord r = params.Read(kVideoAspectParam, 0);
         r.disabled = item.pixelAspectRatios.size() == 1 ? 1 : 0;
         std::vector<PixelAspectRatio> current;
-        for (const ParamValueField& f : params.ListFields("CRVNVideoAspect")) current.push_back(AspectOf(f.bytes));
+        for (const ParamValueField& f : params.ListFields(kVideoAspectParam)) current.push_back(AspectOf(f.bytes));
         PixelAspectRatio value = AspectOf(r.value);
-        FitList(params, "CRVNVideoAspect", value, current, item.pixelAspectRatios, caches.aspectRatios,
+        FitList(params, kVideoAspectParam, value, current, item.pixelAspectRatios, caches.aspectRatios,
                 caches.aspectNames, true, item.pixelAspectRatios.empty() ? 1 : 0, AspectField);
         const ParamValueField field = AspectField(value);
         std::memcpy(r.value, field.bytes, 8);
-        params.Write("CRVNVideoAspect", r, 0);
+        params.Write(kVideoAspectParam, r, 0);
     }
 
     // Field type: the host's choices again once DNx output no longer constrains them.
     {
         if (!dnxConstrains) {
             int32_t stays = 0;
-            FitList(params, "CRVNVideoFieldType", stays, params.IntList("CRVNVideoFieldType"), {},
+            FitList(params, kVideoFieldTypeParam, stays, params.IntList(kVideoFieldTypeParam), {},
                     caches.fieldTypes, caches.fieldTypeNames, true, std::nullopt, MakeParamField<int32_t>);
         }
-        ParamValueRecord r = params.Read("CRVNVideoFieldType", 0);
+        ParamValueRecord r = params.Read(kVideoFieldTypeParam, 0);
         r.hidden = 0;
         r.disabled = 0;
         if (item.fieldOrder != 4) {
             SetParamFieldValue(r.value, item.fieldOrder);
             r.disabled = 1;
         }
-        params.Write("CRVNVideoFieldType", r, 0);
+        params.Write(kVideoFieldTypeParam, r, 0);
     }
 
-    SetParamDisabled(exporterID, "CRVNKeyframeEvery", !item.allowsKeyFrameInterval);
-    SetParamDisabled(exporterID, "CRVNReorderFrames", !item.allowsFrameReordering);
-    const int64_t fps = ParamFieldValue<int64_t>(params.Read("CRVNVideoFPS", 0).value);
-    SetParamDisabled(exporterID, "CRVNForceTCTimebase",
+    SetParamDisabled(exporterID, kKeyframeEveryParam, !item.allowsKeyFrameInterval);
+    SetParamDisabled(exporterID, kReorderFramesParam, !item.allowsFrameReordering);
+    const int64_t fps = ParamFieldValue<int64_t>(params.Read(kVideoFPSParam, 0).value);
+    SetParamDisabled(exporterID, kForceTCTimebaseParam,
                      fps != qelmediatypes::kFrameDuration5994 && fps != qelmediatypes::kFrameDuration50 &&
                      fps != qelmediatypes::kFrameDuration60);
-    SetParamDisabled(exporterID, "CRVNVideoQuality", !item.allowsQuality);
+    SetParamDisabled(exporterID, kVideoQualityParam, !item.allowsQuality);
     SetParamHidden(exporterID, "CRVNVideoBitrateBool", true);
 
     // The data-rate limit: the flag first, then the range on a fresh read of the record.
-    SetParamDisabled(exporterID, "CRVNVideoBitrate", !item.allowsDataRateLimit);
+    SetParamDisabled(exporterID, kVideoBitrateParam, !item.allowsDataRateLimit);
     if (item.allowsDataRateLimit) {
-        ParamValueRecord r = params.Read("CRVNVideoBitrate", 0);
+        ParamValueRecord r = params.Read(kVideoBitrateParam, 0);
         if (ParamFieldValue<double>(r.minimum) != 5.0 || ParamFieldValue<double>(r.maximum) != 144000.0) {
             SetParamFieldValue(r.minimum, 5.0);
             SetParamFieldValue(r.maximum, 144000.0);
             const double v = ParamFieldValue<double>(r.value);
             if (v < 5.0 || v > 144000.0) SetParamFieldValue(r.value, 1000.0);
-            params.Write("CRVNVideoBitrate", r, 0);
+            params.Write(kVideoBitrateParam, r, 0);
         }
     }
 
-    const bool streaming = params.ReadInt("CRVNAlternatesStreamingBool") != 0;
+    const bool streaming = params.ReadInt(kAlternatesStreamingBoolParam) != 0;
     SetParamHidden(exporterID, "CRVNVideoHinterGroup", !streaming);
-    SetParamHidden(exporterID, "CRVNAlternatesHintedMovieType", !streaming);
-    SetParamHidden(exporterID, "CRVNAlternatesTargetDetailsGroup", params.ReadInt("CRVNAlternatesAlternateBool") == 0);
-    SetParamHidden(exporterID, "CRVNAudioSampleType", params.ReadInt("CRVNAudioCodec") != 0);
+    SetParamHidden(exporterID, kAlternatesHintedMovieTypeParam, !streaming);
+    SetParamHidden(exporterID, "CRVNAlternatesTargetDetailsGroup", params.ReadInt(kAlternatesAlternateBoolParam) == 0);
+    SetParamHidden(exporterID, kAudioSampleTypeParam, params.ReadInt(kAudioCodecParam) != 0);
     SetParamHidden(exporterID, "CRVNAlternatesTabGroup", true);
 
-    SetParamDisabled(exporterID, "CRVNAudioTrackLayout", false);
-    const bool channelLayoutOn = params.ReadInt("CRVNAudioNumChannels") == kChannelCount51 ||
-                                 uint32_t(params.ReadInt("CRVNAudioTrackLayout")) < 2;
-    SetParamDisabled(exporterID, "CRVNChannelLayout", !channelLayoutOn);
+    SetParamDisabled(exporterID, kAudioTrackLayoutParam, false);
+    const bool channelLayoutOn = params.ReadInt(kAudioNumChannelsParam) == kChannelCount51 ||
+                                 uint32_t(params.ReadInt(kAudioTrackLayoutParam)) < 2;
+    SetParamDisabled(exporterID, kChannelLayoutParam, !channelLayoutOn);
 
     if (sColorManagementSupported) UpdateExportColorSpaceParams(exporterID, item.code);
     VRSetParamHidden(exporterID, false);
     if (IsH26xCodec(item.code)) {
         H26xUpdateParamEnableStates(exporterID);
-        SetParamHidden(exporterID, "CRVNExpandStills", true);
+        SetParamHidden(exporterID, kExpandStillsParam, true);
     }
 }
 

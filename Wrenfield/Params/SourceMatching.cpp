@@ -3,6 +3,7 @@
 #include "ExportResults.h"
 #include "Gravis/PixelFormats.h"
 #include "Pallant/CodecFactory.h"
+#include "ParamIDs.h"
 #include "ParamUtils.h"
 #include "Wrenfield.h"
 #include "qelmediatypes/PixelFormatProperties.h"
@@ -179,10 +180,10 @@ bool Wrenfield::ChooseCodecMatchingSource(uint32_t exporterID, bool apply, const
                 if (depth < 0) continue;
                 if (apply) {
                     ParamValueRecord record =
-                        ReadParamRecord(mExportParamSuite, exporterID, mParamGroup, "CRVNVideoBitDepth");
+                        ReadParamRecord(mExportParamSuite, exporterID, mParamGroup, kVideoBitDepthParam);
                     SetParamFieldValue(record.value, depth);
                     if (mExportParamSuite && mExportParamSuite->SetParamValue)
-                        mExportParamSuite->SetParamValue(exporterID, mParamGroup, "CRVNVideoBitDepth", &record);
+                        mExportParamSuite->SetParamValue(exporterID, mParamGroup, kVideoBitDepthParam, &record);
                 }
                 match = item.code;
                 break;
@@ -229,10 +230,10 @@ bool Wrenfield::ChooseCodecMatchingSource(uint32_t exporterID, bool apply, const
     }
     if (match == 0) return false;
     if (apply) {
-        ParamValueRecord record = ReadParamRecord(mExportParamSuite, exporterID, mParamGroup, "CRVNVideoCodec");
+        ParamValueRecord record = ReadParamRecord(mExportParamSuite, exporterID, mParamGroup, kVideoCodecParam);
         SetParamFieldValue(record.value, int32_t(match));
         if (mExportParamSuite && mExportParamSuite->SetParamValue)
-            mExportParamSuite->SetParamValue(exporterID, mParamGroup, "CRVNVideoCodec", &record);
+            mExportParamSuite->SetParamValue(exporterID, mParamGroup, kVideoCodecParam, &record);
     }
     return true;
 }

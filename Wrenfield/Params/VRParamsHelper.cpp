@@ -1,3 +1,4 @@
+#include "ParamIDs.h"
 #include "VRParamsHelper.h"
 
 #include "ParamUtils.h"
@@ -170,8 +171,8 @@ int32_t VRParamsHelper::WriteSphericalVideoMetadata(const std::u16string& movieP
     static const char* const kStereoModes[] = {"mono", "top-bottom", "left-right"};
     const int32_t layout = ReadInt(kVRStereoscopicParam);
     if (layout < 0 || layout > 2) return kVRResultBadFrameLayout;
-    const std::string xml = MakeSphericalVideoXML(kStereoModes[layout], ReadInt("CRVNVideoWidth"),
-                                                  ReadInt("CRVNVideoHeight"), ReadInt(kVRHFOVParam),
+    const std::string xml = MakeSphericalVideoXML(kStereoModes[layout], ReadInt(kVideoWidthParam),
+                                                  ReadInt(kVideoHeightParam), ReadInt(kVRHFOVParam),
                                                   ReadInt(kVRVFOVParam));
     const std::vector<uint8_t> box = MakeSphericalVideoBox(xml);
     const VRRewrite rewrite = AddVRBoxToMovie(moviePath, VRBox::SphericalVideo, box);

@@ -3,6 +3,7 @@
 #include "DialogParams.h"
 #include "ExportResults.h"
 #include "KMX/KMX.h"
+#include "ParamIDs.h"
 #include "ZpSuiteCache.h"
 #include "Wrenfield.h"
 #include "qelcore/Localizer.h"
@@ -149,7 +150,7 @@ void Wrenfield::FillParamValueLists(uint32_t exporterID, InstanceRecord& record)
     const bool cineForm = codec == FourCC("CFHD");
     int32_t requested = GetVideoBitDepth(exporterID);
     if (cineForm && requested == 5) requested = 3;
-    params.ClearList("CRVNVideoBitDepth");
+    params.ClearList(kVideoBitDepthParam);
     bool listed = false;
     for (int32_t code : record.bitDepthChoices) {
         const char* key = nullptr;
@@ -158,111 +159,112 @@ void Wrenfield::FillParamValueLists(uint32_t exporterID, InstanceRecord& record)
         if (cineForm)
             for (const Entry& e : kCineFormBitDepthNames)
                 if (e.value == code) key = e.key;
-        params.AddIntEntry("CRVNVideoBitDepth", code, key ? LocalizedText(key) : std::u16string());
+        params.AddIntEntry(kVideoBitDepthParam, code, key ? LocalizedText(key) : std::u16string());
         listed = listed || code == requested;
     }
     if (!listed) SnapVideoBitDepth(exporterID, -1);
 
     if (appType1) {
-        params.SetParamName("CRVNVideoBitDepth8BitGray", "$$$/Tavrel/Exporters/Velquin/Use8BitGrayscale=Use 8bit grayscale", 0);
+        params.SetParamName(kVideoBitDepth8BitGrayParam,
+                            "$$$/Tavrel/Exporters/Velquin/Use8BitGrayscale=Use 8bit grayscale", 0);
         VideoCodecItem item;
         const bool gray = GetCurrentVideoCodecItem(exporterID, item) && item.allows8BitGrayscale != 0;
-        if (!gray) SetParamDisabled(exporterID, "CRVNVideoBitDepth8BitGray", true);
-        ParamValueRecord matte = params.Read("CRVNVideoAlphaMatteColor", 0);
+        if (!gray) SetParamDisabled(exporterID, kVideoBitDepth8BitGrayParam, true);
+        ParamValueRecord matte = params.Read(kVideoAlphaMatteColorParam, 0);
         SetParamFieldValue(matte.minimum, int32_t(0));
         SetParamFieldValue(matte.maximum, int32_t(0xFFFFFF));
-        params.Write("CRVNVideoAlphaMatteColor", matte, 0);
+        params.Write(kVideoAlphaMatteColorParam, matte, 0);
     }
 
     // Channel count.
-    int32_t n = params.ReadInt("CRVNAudioNumChannels");
-    params.ClearList("CRVNAudioNumChannels");
+    int32_t n = params.ReadInt(kAudioNumChannelsParam);
+    params.ClearList(kAudioNumChannelsParam);
     bool channelsListed = false;
     for (int32_t c : record.channelCountChoices) {
         if (!HasChannelCountName(c)) continue;
-        params.AddIntEntry("CRVNAudioNumChannels", c, ChannelCountName(c));
+        params.AddIntEntry(kAudioNumChannelsParam, c, ChannelCountName(c));
         channelsListed = channelsListed || c == n;
     }
     if (!channelsListed) {
-        params.SetIntParamValue("CRVNAudioNumChannels", 1, 0);
+        params.SetIntParamValue(kAudioNumChannelsParam, 1, 0);
         n = 1;
     }
 
     // Sample rates within the bounds.
-    params.ClearList("CRVNAudioRatePerSecond");
+    params.ClearList(kAudioRatePerSecondParam);
     for (int32_t r : kSampleRateTable) {
         if (record.lowestSampleRate <= double(r) && double(r) <= record.highestSampleRate) {
             const std::string text = std::to_string(r);
-            params.AddIntEntry("CRVNAudioRatePerSecond", r,
+            params.AddIntEntry(kAudioRatePerSecondParam, r,
                                LocalizedText(("$$$/Tavrel/MediaLayer/ExporterHost/Exporter/AudioSampleRate" + text + "=" +
                                           text + " Hz").c_str()));
         }
     }
 
-    RebuildList(params, "CRVNAlternatesHintedMovieType", kHintedMovieTypes);
-    RebuildList(params, "CRVNVideoPayloadEncoding", kPayloadEncodings);
-    RebuildList(params, "CRVNAlternatesConnection", kConnections);
-    RebuildList(params, "CRVNAlternatesLanguage", kLanguages);
-    RebuildList(params, "CRVNAlternatesPlatform", kPlatforms);
-    RebuildList(params, "CRVNAlternatesQTVersion", kQTVersions);
+    RebuildList(params, kAlternatesHintedMovieTypeParam, kHintedMovieTypes);
+    RebuildList(params, kVideoPayloadEncodingParam, kPayloadEncodings);
+    RebuildList(params, kAlternatesConnectionParam, kConnections);
+    RebuildList(params, kAlternatesLanguageParam, kLanguages);
+    RebuildList(params, kAlternatesPlatformParam, kPlatforms);
+    RebuildList(params, kAlternatesQTVersionParam, kQTVersions);
 
     // Sample-rate clamp: an unlisted rate inside the bounds stays.
-    if (double(params.ReadInt("CRVNAudioRatePerSecond")) < record.lowestSampleRate)
-        params.SetIntParamValue("CRVNAudioRatePerSecond", int32_t(record.lowestSampleRate), 0);
-    if (double(params.ReadInt("CRVNAudioRatePerSecond")) > record.highestSampleRate)
-        params.SetIntParamValue("CRVNAudioRatePerSecond", int32_t(record.highestSampleRate), 0);
+    if (double(params.ReadInt(kAudioRatePerSecondParam)) < record.lowestSampleRate)
+        params.SetIntParamValue(kAudioRatePerSecondParam, int32_t(record.lowestSampleRate), 0);
+    if (double(params.ReadInt(kAudioRatePerSecondParam)) > record.highestSampleRate)
+        params.SetIntParamValue(kAudioRatePerSecondParam, int32_t(record.highestSampleRate), 0);
 
     // Legacy track layout. Its resets keep a migration marker that is set, so the migration
     // never runs again over the host's per-track layouts.
-    const bool migrated = params.ReadInt("CRVNAudioTrackLayout") == kAudioTrackLayoutMigrated;
-    params.ClearList("CRVNAudioTrackLayout");
-    params.AddIntEntry("CRVNAudioTrackLayout", 0, LocalizedText(kTrackLayoutSingle));
+    const bool migrated = params.ReadInt(kAudioTrackLayoutParam) == kAudioTrackLayoutMigrated;
+    params.ClearList(kAudioTrackLayoutParam);
+    params.AddIntEntry(kAudioTrackLayoutParam, 0, LocalizedText(kTrackLayoutSingle));
     if (record.channelCountChoices.size() < 2) {
-        if (!migrated) params.SetIntParamValue("CRVNAudioTrackLayout", 0, 0);
+        if (!migrated) params.SetIntParamValue(kAudioTrackLayoutParam, 0, 0);
     } else {
-        if (n > 1) params.AddIntEntry("CRVNAudioTrackLayout", 1, WithNumber(kTrackLayoutMono, n));
-        if (n % 2 == 0) params.AddIntEntry("CRVNAudioTrackLayout", 2, WithNumber(kTrackLayoutStereo, n / 2));
+        if (n > 1) params.AddIntEntry(kAudioTrackLayoutParam, 1, WithNumber(kTrackLayoutMono, n));
+        if (n % 2 == 0) params.AddIntEntry(kAudioTrackLayoutParam, 2, WithNumber(kTrackLayoutStereo, n / 2));
     }
-    const int32_t t = params.ReadInt("CRVNAudioTrackLayout");
+    const int32_t t = params.ReadInt(kAudioTrackLayoutParam);
 
     // Channel layout by the channel count.
     if (n == kChannelCount51) {
-        AddLayoutEntries(params, "CRVNChannelLayout", {1, 2, 3});
-        const int32_t l = params.ReadInt("CRVNChannelLayout");
-        if (l < 1 || l > 3) params.WriteZeroRecord("CRVNChannelLayout", 1);
-        if (t != kAudioTrackLayoutMigrated) params.WriteZeroRecord("CRVNAudioTrackLayout", 0);
+        AddLayoutEntries(params, kChannelLayoutParam, {1, 2, 3});
+        const int32_t l = params.ReadInt(kChannelLayoutParam);
+        if (l < 1 || l > 3) params.WriteZeroRecord(kChannelLayoutParam, 1);
+        if (t != kAudioTrackLayoutMigrated) params.WriteZeroRecord(kAudioTrackLayoutParam, 0);
     } else if (n == 8 && t == 0) {
-        AddLayoutEntries(params, "CRVNChannelLayout", {0, 5, 4});
-        KeepListedOrZero(params, "CRVNChannelLayout", {0, 4, 5});
+        AddLayoutEntries(params, kChannelLayoutParam, {0, 5, 4});
+        KeepListedOrZero(params, kChannelLayoutParam, {0, 4, 5});
     } else {
-        AddLayoutEntries(params, "CRVNChannelLayout", {0, 5});
-        KeepListedOrZero(params, "CRVNChannelLayout", {0, 5});
+        AddLayoutEntries(params, kChannelLayoutParam, {0, 5});
+        KeepListedOrZero(params, kChannelLayoutParam, {0, 5});
     }
 
-    AddLayoutEntries(params, "CRVNAudioStreamMonoDiscrete", {0, 5});
-    KeepListedOrZero(params, "CRVNAudioStreamMonoDiscrete", {0, 5});
+    AddLayoutEntries(params, kAudioStreamMonoDiscreteParam, {0, 5});
+    KeepListedOrZero(params, kAudioStreamMonoDiscreteParam, {0, 5});
 }
 
 void Wrenfield::SnapVideoBitDepth(uint32_t exporterID, int32_t requested) {
     DialogParamHelper params(exporterID, mExportParamSuite);
-    const std::vector<int32_t> entries = params.IntList("CRVNVideoBitDepth");
+    const std::vector<int32_t> entries = params.IntList(kVideoBitDepthParam);
     if (entries.size() == 1) {
-        params.SetIntParamValue("CRVNVideoBitDepth", entries[0], 0);
+        params.SetIntParamValue(kVideoBitDepthParam, entries[0], 0);
         return;
     }
     int32_t below3 = -1;
     for (int32_t e : entries) {
         if (e == requested) {
-            params.SetIntParamValue("CRVNVideoBitDepth", requested, 0);
+            params.SetIntParamValue(kVideoBitDepthParam, requested, 0);
             return;
         }
         if (e < 3) below3 = std::max(below3, e);
     }
     if (GetVideoCodecParam(exporterID) == FourCC("CFHD") && requested == 5) {
-        params.SetIntParamValue("CRVNVideoBitDepth", 3, 0);
-        params.SetIntParamValue("CRVNRenderDeepColor", 1, 0);
+        params.SetIntParamValue(kVideoBitDepthParam, 3, 0);
+        params.SetIntParamValue(kRenderDeepColorParam, 1, 0);
     } else if (below3 >= 0) {
-        params.SetIntParamValue("CRVNVideoBitDepth", below3, 0);
+        params.SetIntParamValue(kVideoBitDepthParam, below3, 0);
     }
 }
 
@@ -303,12 +305,12 @@ void Wrenfield::UpdateAudioBitrateList(uint32_t exporterID, int32_t* rebuildFlag
             const int32_t rate = GetAudioSampleRate(exporterID);
             if ((channels == 1 || channels == 2) && rate == 48000) {
                 hidden = false;
-                record = params.Read("CRVNAudioBitrate", 0);
+                record = params.Read(kAudioBitrateParam, 0);
                 const int32_t current = ParamFieldValue<int32_t>(record.value);
-                params.ClearList("CRVNAudioBitrate");
+                params.ClearList(kAudioBitrateParam);
                 for (uint32_t b : kAudioBitrates) {
                     const int32_t v = int32_t(uint32_t(channels) * b / 2);
-                    params.AddIntEntry("CRVNAudioBitrate", v, qelcore::string::AsciiToUTF16(std::to_string(v)));
+                    params.AddIntEntry(kAudioBitrateParam, v, qelcore::string::AsciiToUTF16(std::to_string(v)));
                     if (b == kAudioBitrates[0]) first = v;
                     found = found || v == current;
                 }
@@ -317,10 +319,10 @@ void Wrenfield::UpdateAudioBitrateList(uint32_t exporterID, int32_t* rebuildFlag
     }
     if (!found) {
         SetParamFieldValue(record.value, first);
-        params.Write("CRVNAudioBitrate", record, 0);
+        params.Write(kAudioBitrateParam, record, 0);
     }
     SetParamHidden(exporterID, "CRVNAudioBitrateGroup", hidden);
-    SetParamHidden(exporterID, "CRVNAudioBitrate", hidden);
+    SetParamHidden(exporterID, kAudioBitrateParam, hidden);
     if (!hidden && rebuildFlag) *rebuildFlag = 1;
 }
 
@@ -392,7 +394,7 @@ int32_t Wrenfield::UpdateExportColorSpaceParams(uint32_t exporterID, uint32_t co
     SetParamHidden(exporterID, "CRVNExportColorSpace", !deep);
     SetParamDisabled(exporterID, "CRVNExportColorSpace", !deep);
     SetParamHidden(exporterID, "CRVNVideoExportLUT", !deep);
-    const bool deepSwitch = GetBoolParam(exporterID, "CRVNRenderDeepColor");
+    const bool deepSwitch = GetBoolParam(exporterID, kRenderDeepColorParam);
     if (IsProResHQOr4444(codec, deepSwitch)) {
         TranslateExportColorSpace(exporterID, meaning, false);
         for (int32_t code = 0; code < int32_t(std::size(kProResColorSpaces)); ++code) {

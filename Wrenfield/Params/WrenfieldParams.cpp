@@ -1,4 +1,5 @@
 // The exporter's access to single host parameters.
+#include "ParamIDs.h"
 #include "ParamUtils.h"
 #include "Wrenfield.h"
 
@@ -18,26 +19,26 @@ bool Available(const ParamValueRecord& record) { return record.disabled == 0 && 
 }  // namespace
 
 int32_t Wrenfield::GetFieldTypeParam(uint32_t exporterID) const {
-    const int32_t v = IntValue(ReadParamRecord(mExportParamSuite, exporterID, mParamGroup, "CRVNVideoFieldType"));
+    const int32_t v = IntValue(ReadParamRecord(mExportParamSuite, exporterID, mParamGroup, kVideoFieldTypeParam));
     return v >= 0 && v <= 2 ? v : 0;
 }
 
 uint32_t Wrenfield::GetVideoCodecParam(uint32_t exporterID) const {
-    return uint32_t(IntValue(ReadParamRecord(mExportParamSuite, exporterID, mParamGroup, "CRVNVideoCodec")));
+    return uint32_t(IntValue(ReadParamRecord(mExportParamSuite, exporterID, mParamGroup, kVideoCodecParam)));
 }
 
 uint32_t Wrenfield::GetVideoCodecForExport() const { return GetVideoCodecParam(GetExporterID()); }
 
 int32_t Wrenfield::GetVideoWidthParam(uint32_t exporterID) const {
-    return IntValue(ReadParamRecord(mExportParamSuite, exporterID, mParamGroup, "CRVNVideoWidth"));
+    return IntValue(ReadParamRecord(mExportParamSuite, exporterID, mParamGroup, kVideoWidthParam));
 }
 
 int32_t Wrenfield::GetVideoHeightParam(uint32_t exporterID) const {
-    return IntValue(ReadParamRecord(mExportParamSuite, exporterID, mParamGroup, "CRVNVideoHeight"));
+    return IntValue(ReadParamRecord(mExportParamSuite, exporterID, mParamGroup, kVideoHeightParam));
 }
 
 int32_t Wrenfield::GetVideoBitDepth(uint32_t exporterID) const {
-    return IntValue(ReadParamRecord(mExportParamSuite, exporterID, mParamGroup, "CRVNVideoBitDepth"));
+    return IntValue(ReadParamRecord(mExportParamSuite, exporterID, mParamGroup, kVideoBitDepthParam));
 }
 
 bool Wrenfield::GetCurrentVideoCodecItem(uint32_t exporterID, VideoCodecItem& item) const {
@@ -52,7 +53,7 @@ bool Wrenfield::GetCurrentVideoCodecItem(uint32_t exporterID, VideoCodecItem& it
 qelmediatypes::PixelAspectRatio Wrenfield::GetPixelAspectRatio() const {
     zpResult result = kZpResultSuccess;
     const ParamValueRecord record =
-        ReadParamRecord(mExportParamSuite, GetExporterID(), mParamGroup, "CRVNVideoAspect", &result);
+        ReadParamRecord(mExportParamSuite, GetExporterID(), mParamGroup, kVideoAspectParam, &result);
     qelmediatypes::PixelAspectRatio ratio;
     std::memcpy(&ratio.numerator, record.value, sizeof ratio.numerator);
     std::memcpy(&ratio.denominator, record.value + 4, sizeof ratio.denominator);
@@ -61,53 +62,53 @@ qelmediatypes::PixelAspectRatio Wrenfield::GetPixelAspectRatio() const {
 }
 
 uint32_t Wrenfield::GetAudioCodec(uint32_t exporterID) const {
-    return uint32_t(IntValue(ReadParamRecord(mExportParamSuite, exporterID, mParamGroup, "CRVNAudioCodec")));
+    return uint32_t(IntValue(ReadParamRecord(mExportParamSuite, exporterID, mParamGroup, kAudioCodecParam)));
 }
 
 uint32_t Wrenfield::GetAudioCodecForExport() const { return GetAudioCodec(GetExporterID()); }
 
 int32_t Wrenfield::GetAudioSampleRate(uint32_t exporterID) const {
-    return IntValue(ReadParamRecord(mExportParamSuite, exporterID, mParamGroup, "CRVNAudioRatePerSecond"));
+    return IntValue(ReadParamRecord(mExportParamSuite, exporterID, mParamGroup, kAudioRatePerSecondParam));
 }
 
 int32_t Wrenfield::GetAudioSampleRateForExport() const { return GetAudioSampleRate(GetExporterID()); }
 
 double Wrenfield::GetVideoBitrate() const {
     return ParamFieldValue<double>(
-        ReadParamRecord(mExportParamSuite, GetExporterID(), mParamGroup, "CRVNVideoBitrate").value);
+        ReadParamRecord(mExportParamSuite, GetExporterID(), mParamGroup, kVideoBitrateParam).value);
 }
 
 bool Wrenfield::IsVideoBitrateEnabled() const {
-    const ParamValueRecord r = ReadParamRecord(mExportParamSuite, GetExporterID(), mParamGroup, "CRVNVideoBitrate");
+    const ParamValueRecord r = ReadParamRecord(mExportParamSuite, GetExporterID(), mParamGroup, kVideoBitrateParam);
     return Available(r) && r.optionalEnabled != 0;
 }
 
 int32_t Wrenfield::GetKeyframeEvery() const {
-    return IntValue(ReadParamRecord(mExportParamSuite, GetExporterID(), mParamGroup, "CRVNKeyframeEvery"));
+    return IntValue(ReadParamRecord(mExportParamSuite, GetExporterID(), mParamGroup, kKeyframeEveryParam));
 }
 
 bool Wrenfield::IsKeyframeEveryEnabled() const {
-    const ParamValueRecord r = ReadParamRecord(mExportParamSuite, GetExporterID(), mParamGroup, "CRVNKeyframeEvery");
+    const ParamValueRecord r = ReadParamRecord(mExportParamSuite, GetExporterID(), mParamGroup, kKeyframeEveryParam);
     return Available(r) && r.optionalEnabled != 0;
 }
 
 bool Wrenfield::GetExpandStills() const {
-    return IntValue(ReadParamRecord(mExportParamSuite, GetExporterID(), mParamGroup, "CRVNExpandStills")) != 0;
+    return IntValue(ReadParamRecord(mExportParamSuite, GetExporterID(), mParamGroup, kExpandStillsParam)) != 0;
 }
 
 bool Wrenfield::GetReorderFrames() const {
-    const ParamValueRecord r = ReadParamRecord(mExportParamSuite, GetExporterID(), mParamGroup, "CRVNReorderFrames");
+    const ParamValueRecord r = ReadParamRecord(mExportParamSuite, GetExporterID(), mParamGroup, kReorderFramesParam);
     return Available(r) && IntValue(r) != 0;
 }
 
 bool Wrenfield::GetForceTCTimebase() const {
     const ParamValueRecord r =
-        ReadParamRecord(mExportParamSuite, GetExporterID(), mParamGroup, "CRVNForceTCTimebase");
+        ReadParamRecord(mExportParamSuite, GetExporterID(), mParamGroup, kForceTCTimebaseParam);
     return Available(r) && IntValue(r) != 0;
 }
 
 int32_t Wrenfield::GetVideoQuality() const {
-    const int32_t v = IntValue(ReadParamRecord(mExportParamSuite, GetExporterID(), mParamGroup, "CRVNVideoQuality"));
+    const int32_t v = IntValue(ReadParamRecord(mExportParamSuite, GetExporterID(), mParamGroup, kVideoQualityParam));
     return std::max(v, 1);
 }
 
@@ -115,10 +116,10 @@ int64_t Wrenfield::GetFrameDurationTicks(uint32_t exporterID) const {
     constexpr int64_t kUnreadable = 1;
     int64_t ticksPerSecond = 0;
     if (mTimeSuite && mTimeSuite->GetTicksPerSecond) mTimeSuite->GetTicksPerSecond(&ticksPerSecond);
-    const ParamValueRecord record = ReadParamRecord(mExportParamSuite, exporterID, mParamGroup, "CRVNVideoFPS");
+    const ParamValueRecord record = ReadParamRecord(mExportParamSuite, exporterID, mParamGroup, kVideoFPSParam);
     int32_t type = 0;
     if (mExportParamSuite && mExportParamSuite->GetParamType)
-        mExportParamSuite->GetParamType(exporterID, mParamGroup, "CRVNVideoFPS", &type);
+        mExportParamSuite->GetParamType(exporterID, mParamGroup, kVideoFPSParam, &type);
     // Without ticks per second nothing can be divided: as for a parameter that cannot be read.
     if (ticksPerSecond <= 0) return kUnreadable;
 
@@ -148,17 +149,17 @@ void Wrenfield::SetParamHidden(uint32_t exporterID, const char* identifier, bool
 
 int32_t Wrenfield::AdjustWidthForCodec(uint32_t exporterID, uint32_t codec) {
     if (codec != FourCC("CFHD")) return 0;
-    ParamValueRecord record = ReadParamRecord(mExportParamSuite, exporterID, mParamGroup, "CRVNVideoWidth");
+    ParamValueRecord record = ReadParamRecord(mExportParamSuite, exporterID, mParamGroup, kVideoWidthParam);
     const int32_t width = IntValue(record);
     if (width % 16 == 0) return 0;
     SetParamFieldValue(record.value, int32_t(uint32_t(width + 15) & ~uint32_t(15)));
     if (mExportParamSuite && mExportParamSuite->SetParamValue)
-        mExportParamSuite->SetParamValue(exporterID, mParamGroup, "CRVNVideoWidth", &record);
+        mExportParamSuite->SetParamValue(exporterID, mParamGroup, kVideoWidthParam, &record);
     return 0;
 }
 
 bool Wrenfield::IsDeepColorCodec(uint32_t exporterID, uint32_t codec) const {
-    const bool deep = GetBoolParam(exporterID, "CRVNRenderDeepColor");
+    const bool deep = GetBoolParam(exporterID, kRenderDeepColorParam);
     return IsProResHQOr4444(codec, deep) || IsH26xCodec(codec);
 }
 

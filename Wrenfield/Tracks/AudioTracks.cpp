@@ -4,6 +4,7 @@
 #include "ExportResults.h"
 #include "Gravis/AudioChannelLayouts.h"
 #include "KMX/KMX.h"
+#include "ParamIDs.h"
 #include "ParamUtils.h"
 #include "Scrivel/QTWriter.h"
 #include "Wrenfield.h"
@@ -39,17 +40,17 @@ AudioChannelLayout ReadTrackLayout(const zpExportAudioParamSuite* suite, uint32_
 
 bool SingleTrackRoad(const zpExportAudioParamSuite* suite) { return KMX::GetApplicationType() == 1 || !suite; }
 
-// The stored "CRVNAudioNumChannels", or the first entry of its value list when the list does
+// The stored kAudioNumChannelsParam, or the first entry of its value list when the list does
 // not hold it.
 int32_t StoredChannelCount(const zpExportParamSuite* suite, uint32_t exporterID, uint32_t group) {
-    int32_t v = ParamFieldValue<int32_t>(ReadParamRecord(suite, exporterID, group, "CRVNAudioNumChannels").value);
+    int32_t v = ParamFieldValue<int32_t>(ReadParamRecord(suite, exporterID, group, kAudioNumChannelsParam).value);
     if (!suite || !suite->GetConstrainedListCount || !suite->GetConstrainedValue) return v;
-    const int32_t entries = suite->GetConstrainedListCount(exporterID, group, "CRVNAudioNumChannels");
+    const int32_t entries = suite->GetConstrainedListCount(exporterID, group, kAudioNumChannelsParam);
     if (entries <= 0) return v;
     int32_t first = 0;
     for (int32_t i = 0; i < entries; ++i) {
         ParamValueField field{};
-        suite->GetConstrainedValue(exporterID, group, "CRVNAudioNumChannels", i, &field);
+        suite->GetConstrainedValue(exporterID, group, kAudioNumChannelsParam, i, &field);
         const int32_t entry = ParamFieldValue<int32_t>(field.bytes);
         if (entry == v) return v;
         if (i == 0) first = entry;
@@ -62,7 +63,7 @@ int32_t StoredChannelCount(const zpExportParamSuite* suite, uint32_t exporterID,
 int32_t Wrenfield::GetSampleTypeCode() {
     static constexpr int32_t kCodes[] = {1, 3, 4, 5, 6};
     const int32_t v = ParamFieldValue<int32_t>(
-        ReadParamRecord(mExportParamSuite, GetExporterID(), mParamGroup, "CRVNAudioSampleType").value);
+        ReadParamRecord(mExportParamSuite, GetExporterID(), mParamGroup, kAudioSampleTypeParam).value);
     return v >= 0 && v < int32_t(std::size(kCodes)) ? kCodes[v] : 3;
 }
 
