@@ -1,9 +1,13 @@
 #include "StartCodes.h"
 
+#include <boost/endian/conversion.hpp>
+
 #include <cstring>
 #include <vector>
 
 namespace Wrenfield {
+
+using boost::endian::store_big_u32;
 
 namespace {
 
@@ -31,7 +35,7 @@ std::vector<StartCode> FindStartCodes(const uint8_t* data, size_t size) {
 
 void PutLength(uint8_t* at, uint64_t length) {
     const uint32_t v = length > UINT32_MAX ? UINT32_MAX : uint32_t(length);
-    at[0] = uint8_t(v >> 24), at[1] = uint8_t(v >> 16), at[2] = uint8_t(v >> 8), at[3] = uint8_t(v);
+    store_big_u32(at, v);
 }
 
 }  // namespace

@@ -16,6 +16,8 @@
 #include "sdk/ExportInfoSuite.h"
 #include "sdk/VixelSuite.h"
 
+#include <boost/endian/conversion.hpp>
+
 #include <atomic>
 #include <cstring>
 #include <memory>
@@ -25,6 +27,8 @@
 #include <thread>
 
 namespace Wrenfield {
+
+using boost::endian::load_big_u32;
 
 namespace {
 
@@ -64,10 +68,6 @@ struct SegmentRequestContext {
     std::shared_ptr<ValidationState> validation;  // only for the DNx check
 };
 
-uint32_t ReadBigEndian32(const uint8_t* p) {
-    return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
-}
-
 // Every bit the alpha mode asks of the frame's alpha flags.
 uint8_t AlphaMask(int32_t alphaMode) { return alphaMode == 1 ? 1 : alphaMode == 2 ? 5 : 0; }
 
@@ -83,7 +83,7 @@ bool IsValidDnxFrame(const ValidationState& v, void* frame, int32_t status) {
     if (vixel->GetRowBytes(frame, &size) != kZpResultSuccess || size < int32_t(kDnxCompressionIDOffset + 4))
         return false;
     const auto* bytes = reinterpret_cast<const uint8_t*>(data);
-    const uint32_t code = ReadBigEndian32(bytes + kDnxCompressionIDOffset);
+    const uint32_t code = load_big_u32(bytes + kDnxCompressionIDOffset);
     const uint8_t mask = AlphaMask(v.alphaMode);
     return code == v.expectedCode && (bytes[kDnxAlphaFlagsOffset] & mask) == mask;
 }

@@ -15,6 +15,8 @@
 #include "qelcore/Threads.h"
 #include "qelmediatypes/TickTime.h"
 
+#include <boost/endian/conversion.hpp>
+
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -25,6 +27,8 @@
 #include <thread>
 
 namespace Wrenfield {
+
+using boost::endian::store_big_u32;
 
 namespace {
 
@@ -38,16 +42,9 @@ constexpr int64_t kNTSCFrameDurations[] = {qelmediatypes::kFrameDuration2997, qe
                                            qelmediatypes::kTicksPerSecond * 1001 / 15000,
                                            qelmediatypes::kFrameDuration5994};
 
-void PutU32BE(uint8_t* p, uint32_t v) {
-    p[0] = uint8_t(v >> 24);
-    p[1] = uint8_t(v >> 16);
-    p[2] = uint8_t(v >> 8);
-    p[3] = uint8_t(v);
-}
-
 std::array<uint8_t, 10> AlphaUserData(bool alphaSet, bool invertAlpha, uint32_t matteColor) {
     std::array<uint8_t, 10> d{1, 1};
-    PutU32BE(&d[2], (alphaSet ? 1u : 0u) | (invertAlpha ? 2u : 0u));
+    store_big_u32(&d[2], (alphaSet ? 1u : 0u) | (invertAlpha ? 2u : 0u));
     if (alphaSet) {
         d[6] = uint8_t(matteColor);
         d[7] = uint8_t(matteColor >> 8);
@@ -59,8 +56,8 @@ std::array<uint8_t, 10> AlphaUserData(bool alphaSet, bool invertAlpha, uint32_t 
 
 std::array<uint8_t, 18> FieldUserData(int32_t fieldType) {
     std::array<uint8_t, 18> d{'F', 'I', 'E', 'L', 0, 1};
-    PutU32BE(&d[6], fieldType == 1 || fieldType == 2 ? 1 : 0);
-    PutU32BE(&d[10], fieldType == 2 ? 1 : 0);
+    store_big_u32(&d[6], fieldType == 1 || fieldType == 2 ? 1 : 0);
+    store_big_u32(&d[10], fieldType == 2 ? 1 : 0);
     return d;
 }
 

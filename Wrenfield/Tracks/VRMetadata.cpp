@@ -3,26 +3,19 @@
 #include "BRXFoundation/File.h"
 #include "sdk/ZpTypes.h"
 
+#include <boost/endian/conversion.hpp>
+
 #include <charconv>
 #include <limits>
 #include <optional>
 
 namespace Wrenfield {
 
+using boost::endian::load_big_u16;
+using boost::endian::load_big_u32;
+using boost::endian::store_big_u32;
+
 namespace {
-
-uint32_t Be32(const uint8_t* p) {
-    return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
-}
-
-uint16_t Be16(const uint8_t* p) { return uint16_t((p[0] << 8) | p[1]); }
-
-void PutBe32(uint8_t* p, uint32_t v) {
-    p[0] = uint8_t(v >> 24);
-    p[1] = uint8_t(v >> 16);
-    p[2] = uint8_t(v >> 8);
-    p[3] = uint8_t(v);
-}
 
 std::string CodeText(uint32_t code) {
     std::string text;
@@ -66,12 +59,12 @@ ChildSearch FindChild(std::span<const uint8_t> buf, Span parent, size_t skip, ui
             result.damaged = true;
             return result;
         }
-        const uint32_t size = Be32(&buf[pos]);
+        const uint32_t size = load_big_u32(&buf[pos]);
         if (size < 8 || size > end - pos) {
             result.damaged = true;
             return result;
         }
-        if (Be32(&buf[pos + 4]) == type) {
+        if (load_big_u32(&buf[pos + 4]) == type) {
             result.found = Span{pos, size};
             return result;
         }
@@ -85,10 +78,10 @@ ChildSearch FindChild(std::span<const uint8_t> buf, Span parent, size_t skip, ui
 std::optional<uint32_t> SoundEntryChannels(std::span<const uint8_t> buf, Span entry) {
     if (entry.size < 18) return std::nullopt;
     const uint8_t* p = &buf[entry.offset];
-    switch (Be16(p + 16)) {
-    case 0: return entry.size >= 36 ? std::optional<uint32_t>(Be16(p + 24)) : std::nullopt;
-    case 1: return entry.size >= 52 ? std::optional<uint32_t>(Be16(p + 24)) : std::nullopt;
-    case 2: return entry.size >= 72 ? std::optional<uint32_t>(Be32(p + 48)) : std::nullopt;
+    switch (load_big_u16(p + 16)) {
+    case 0: return entry.size >= 36 ? std::optional<uint32_t>(load_big_u16(p + 24)) : std::nullopt;
+    case 1: return entry.size >= 52 ? std::optional<uint32_t>(load_big_u16(p + 24)) : std::nullopt;
+    case 2: return entry.size >= 72 ? std::optional<uint32_t>(load_big_u32(p + 48)) : std::nullopt;
     default: return std::nullopt;
     }
 }
@@ -153,8 +146,8 @@ std::string MakeSphericalVideoXML(const std::string& stereoMode, int32_t width, 
 
 std::vector<uint8_t> MakeSphericalVideoBox(const std::string& xml) {
     std::vector<uint8_t> box(24 + xml.size());
-    PutBe32(box.data(), uint32_t(box.size()));
-    PutBe32(box.data() + 4, FourCC("uuid"));
+    store_big_u32(box.data(), uint32_t(box.size()));
+    store_big_u32(box.data() + 4, FourCC("uuid"));
     std::copy(std::begin(kSphericalUuid), std::end(kSphericalUuid), box.begin() + 8);
     std::copy(xml.begin(), xml.end(), box.begin() + 24);
     return box;
@@ -162,22 +155,22 @@ std::vector<uint8_t> MakeSphericalVideoBox(const std::string& xml) {
 
 std::array<uint8_t, 36> MakeSpatialAudioBox() {
     std::array<uint8_t, 36> box{};
-    PutBe32(&box[0], 36);
-    PutBe32(&box[4], FourCC("SA3D"));
+    store_big_u32(&box[0], 36);
+    store_big_u32(&box[4], FourCC("SA3D"));
     box[8] = 0;               // version
     box[9] = 0;               // ambisonic type: periphonic
-    PutBe32(&box[10], 1);     // order
+    store_big_u32(&box[10], 1);     // order
     box[14] = 0;              // channel ordering: ACN
     box[15] = 0;              // normalisation: SN3D
-    PutBe32(&box[16], 4);     // channels
-    for (uint32_t c = 0; c < 4; ++c) PutBe32(&box[20 + 4 * c], c);  // channel map
+    store_big_u32(&box[16], 4);     // channels
+    for (uint32_t c = 0; c < 4; ++c) store_big_u32(&box[20 + 4 * c], c);  // channel map
     return box;
 }
 
 VRSplice SpliceVRBox(std::span<const uint8_t> buf, std::span<const Dorrin::TrackInfoRec> tracks, VRBox kind,
                      std::span<const uint8_t> box) {
-    if (buf.size() < 8 || buf.size() > std::numeric_limits<uint32_t>::max() || Be32(&buf[0]) != buf.size() ||
-        Be32(&buf[4]) != FourCC("moov"))
+    if (buf.size() < 8 || buf.size() > std::numeric_limits<uint32_t>::max() || load_big_u32(&buf[0]) != buf.size() ||
+        load_big_u32(&buf[4]) != FourCC("moov"))
         return Refuse(VRStatus::Failed, "the movie box's header does not match the movie box read");
     if (box.size() < 8) return Refuse(VRStatus::NothingToAdd, "no box to add");
     if (buf.size() + box.size() > std::numeric_limits<uint32_t>::max())
@@ -200,10 +193,10 @@ VRSplice SpliceVRBox(std::span<const uint8_t> buf, std::span<const Dorrin::Track
     std::optional<Span> trak;
     for (size_t pos = 8; pos < moov.size;) {
         if (moov.size - pos < 8) break;
-        const uint32_t size = Be32(&buf[pos]);
+        const uint32_t size = load_big_u32(&buf[pos]);
         if (size < 8 || size > moov.size - pos) break;
         if (pos == track->trakOffset) {
-            if (Be32(&buf[pos + 4]) == FourCC("trak") && size == track->trakSize) trak = Span{pos, size};
+            if (load_big_u32(&buf[pos + 4]) == FourCC("trak") && size == track->trakSize) trak = Span{pos, size};
             break;
         }
         pos += size;
@@ -217,7 +210,7 @@ VRSplice SpliceVRBox(std::span<const uint8_t> buf, std::span<const Dorrin::Track
         for (const uint32_t type : {FourCC("mdia"), FourCC("minf"), FourCC("stbl"), FourCC("stsd")}) {
             const ChildSearch child = FindChild(buf, parent, 8, type);
             if (child.damaged)
-                return Refuse(VRStatus::Failed, "a box inside '" + CodeText(Be32(&buf[parent.offset + 4])) +
+                return Refuse(VRStatus::Failed, "a box inside '" + CodeText(load_big_u32(&buf[parent.offset + 4])) +
                                                     "' of the sound track does not fit it");
             if (!child.found)
                 return Refuse(VRStatus::NothingToAdd, "the sound track has no '" + CodeText(type) + "' box");
@@ -254,7 +247,7 @@ VRSplice SpliceVRBox(std::span<const uint8_t> buf, std::span<const Dorrin::Track
     s.movieBox.insert(s.movieBox.end(), box.begin(), box.end());
     s.movieBox.insert(s.movieBox.end(), buf.begin() + std::ptrdiff_t(insertion), buf.end());
     for (const size_t field : sizeFields)
-        PutBe32(&s.movieBox[field], Be32(&s.movieBox[field]) + uint32_t(box.size()));
+        store_big_u32(&s.movieBox[field], load_big_u32(&s.movieBox[field]) + uint32_t(box.size()));
     return s;
 }
 
@@ -278,10 +271,10 @@ bool BoxesReachEnd(BRX::File& file, uint64_t from, uint64_t end) {
         if (file.SetFilePointer(int64_t(pos), BRX::kFileBegin) != BRX::kFileNoErr ||
             file.Read(head, 8, &read) != BRX::kFileNoErr || read != 8)
             return false;
-        uint64_t size = Be32(head);
+        uint64_t size = load_big_u32(head);
         if (size == 1) {
             if (end - pos < 16 || file.Read(head + 8, 8, &read) != BRX::kFileNoErr || read != 8) return false;
-            size = (uint64_t(Be32(head + 8)) << 32) | Be32(head + 12);
+            size = (uint64_t(load_big_u32(head + 8)) << 32) | load_big_u32(head + 12);
             if (size < 16) return false;
         }
         if (size < 8 || size > end - pos) return false;  // 0: "to the end of the file"

@@ -6,24 +6,17 @@
 #include "VideoCodecCatalogue.h"
 #include "Wrenfield.h"
 
+#include <boost/endian/conversion.hpp>
+
 #include <cstring>
 #include <optional>
 
 namespace Wrenfield {
 
+using boost::endian::store_big_u16;
+using boost::endian::store_big_u32;
+
 namespace {
-
-void PutBE32(uint8_t* p, uint32_t v) {
-    p[0] = uint8_t(v >> 24);
-    p[1] = uint8_t(v >> 16);
-    p[2] = uint8_t(v >> 8);
-    p[3] = uint8_t(v);
-}
-
-void PutBE16(uint8_t* p, uint16_t v) {
-    p[0] = uint8_t(v >> 8);
-    p[1] = uint8_t(v);
-}
 
 // The exact ratio ProRes readers expect for a display width over a stored width.
 qelmediatypes::PixelAspectRatio ProResPixelAspect(int32_t displayWidth, int32_t width) {
@@ -74,23 +67,23 @@ void Wrenfield::AddDNxHDDescriptionExtensions(QT::QTImageDescription& descriptio
     if (!dnxhr) {
         description.SetDataFormat(FourCC("AVdn"));
         uint8_t aprg[16];
-        PutBE32(aprg, FourCC("APRG"));
-        PutBE32(aprg + 4, FourCC("0001"));
-        PutBE32(aprg + 8, mSettings.fieldType == 1 || mSettings.fieldType == 2 ? 2 : 1);
-        PutBE32(aprg + 12, 0);
+        store_big_u32(aprg, FourCC("APRG"));
+        store_big_u32(aprg + 4, FourCC("0001"));
+        store_big_u32(aprg + 8, mSettings.fieldType == 1 || mSettings.fieldType == 2 ? 2 : 1);
+        store_big_u32(aprg + 12, 0);
         description.AddExtension(FourCC("APRG"), aprg, sizeof aprg);
     }
     const bool is444 = Pallant::IsDNxHR_444(k);
     uint8_t adhr[28];
-    PutBE32(adhr, FourCC("0002"));
-    PutBE32(adhr + 4, k);
-    PutBE32(adhr + 8, is444 ? 2 : 0);
-    PutBE32(adhr + 12, uint32_t(Pallant::DNxHRFlavorToBitDepthCode(k)));
-    PutBE16(adhr + 16, is444 ? 1 : 0);
-    PutBE16(adhr + 18, 0);
-    PutBE16(adhr + 20, alphaType != 0 ? 1 : 0);
-    PutBE16(adhr + 22, alphaType != 0 && mAlpha != 0 ? 1 : 0);
-    PutBE32(adhr + 24, Pallant::IsRGBFlavor(k) ? 2 : 1);
+    store_big_u32(adhr, FourCC("0002"));
+    store_big_u32(adhr + 4, k);
+    store_big_u32(adhr + 8, is444 ? 2 : 0);
+    store_big_u32(adhr + 12, uint32_t(Pallant::DNxHRFlavorToBitDepthCode(k)));
+    store_big_u16(adhr + 16, is444 ? 1 : 0);
+    store_big_u16(adhr + 18, 0);
+    store_big_u16(adhr + 20, alphaType != 0 ? 1 : 0);
+    store_big_u16(adhr + 22, alphaType != 0 && mAlpha != 0 ? 1 : 0);
+    store_big_u32(adhr + 24, Pallant::IsRGBFlavor(k) ? 2 : 1);
     description.AddExtension(FourCC("ADHR"), adhr, sizeof adhr);
 }
 
