@@ -260,7 +260,7 @@ void Wrenfield::MakeDNxHDCompressedFrame(GV::IVideoFrameRef& out, void* frameBuf
                                                  alphaType);
     };
     std::shared_ptr<IExternalCompressor> compressor = mExternalCompressor.load();
-    if (!compressor && IsDNxHDFourCC(GetVideoCodecParam(GetExporterID())))
+    if (!compressor && IsDNxCodec(GetVideoCodecParam(GetExporterID())))
         compressor = CompressorOf(*this, DNxHDCompressorMutex, make);
     if (!compressor) return;
 

@@ -118,7 +118,7 @@ zpResult Wrenfield::Export() {
     if ((s.hasVideo && s.frameDuration <= 0) || s.startTime > s.endTime) return kZpResultError;
     if (s.hasAudio && (s.sampleRate < kLowestAudioRate || s.sampleRate > kHighestAudioRate)) return kZpResultError;
     // A DNx alpha the codec library does not write is refused before anything is rendered.
-    if (s.hasVideo && IsDNxHDFourCC(s.videoCodec) &&
+    if (s.hasVideo && IsDNxCodec(s.videoCodec) &&
         !Pallant::WritesDNxAlphaType(GetIntParam(id, kDNxAlphaTypeParam)))
         return kResultDNxAlphaUnsupported;
 

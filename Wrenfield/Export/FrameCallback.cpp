@@ -35,10 +35,6 @@ const bool sBlockProvidersRegistered = [] {
     return true;
 }();
 
-bool IsDV100720p(uint32_t pixwoldFormat) {
-    return pixwoldFormat == kPW_DV100_720_NTSC || pixwoldFormat == kPW_DV100_720_PAL;
-}
-
 // Lowers `value` to `limit` unless it is lower already; true when this call lowered it.
 template <class T>
 bool LowerTo(T& value, T limit) {
@@ -82,22 +78,8 @@ const ImmutableString& PreProcessProResFrameBlockName() {
     return name;
 }
 
-bool IsDNxHDFourCC(uint32_t code) { return DNxParamHelper::IsDNxCodec(code); }
-
-bool IsProResFourCC(uint32_t code) {
-    switch (code) {
-    case FourCC("apch"):
-    case FourCC("apcn"):
-    case FourCC("apcs"):
-    case FourCC("apco"):
-    case FourCC("ap4h"):
-    case FourCC("ap4x"):
-    case FourCC("aprh"):
-    case FourCC("aprn"):
-        return true;
-    default:
-        return false;
-    }
+bool IsDV100720pFormat(uint32_t pixwoldFormat) {
+    return pixwoldFormat == kPW_DV100_720_NTSC || pixwoldFormat == kPW_DV100_720_PAL;
 }
 
 void Wrenfield::AsyncGetFrameCallbackThunk(uint32_t, uint64_t context, int64_t frameTime, void* frame,
@@ -205,11 +187,11 @@ void Wrenfield::FileDeliveredFrame(int32_t index, int64_t frameTime, void* frame
 
     const uint32_t callbackFormat = s.callbackPixelFormat;
     if (frame && s.frameProcessing &&
-        ((callbackFormat >> 24) != 0 || IsProResFourCC(codec) || codec == FourCC("CFHD"))) {
+        ((callbackFormat >> 24) != 0 || IsProResFamilyCodec(codec) || codec == FourCC("CFHD"))) {
         const qelmediatypes::PixelFormat format = frame->GetPixelFormat();
         const bool compressed = qelmediatypes::IsCompressedName(format.format);
         GV::IVideoFrameRef made;
-        if (IsDNxHDFourCC(codec) && !compressed) {
+        if (IsDNxCodec(codec) && !compressed) {
             MakeDNxHDCompressedFrame(made, frameBuffer);
             frame = made;
         } else if (codec == FourCC("CFHD")) {
@@ -221,7 +203,7 @@ void Wrenfield::FileDeliveredFrame(int32_t index, int64_t frameTime, void* frame
         } else if (codec == FourCC("rle ") && IsAnimationNativeEncoderEnabled() && !compressed) {
             MakeAnimationCompressedFrame(made, frameBuffer);
             frame = made;
-        } else if (IsProResFourCC(codec) &&
+        } else if (IsProResFamilyCodec(codec) &&
                    !(format == qelmediatypes::LookupPixelFormat(CompressedFrameFormatName(codec)))) {
             MakeProResCompressedFrame(*this, made, frameBuffer, frameTime);
             frame = made;
@@ -244,7 +226,7 @@ GV::IVideoFrameRef Wrenfield::ConvertToCallbackFormat(const GV::IVideoFrameRef& 
     const ExportSettings& s = mSettings;
     const uint32_t callbackFormat = s.callbackPixelFormat;
     const qelmediatypes::PixelFormat target = PW_PWPixelFormatToQELPixelFormat(callbackFormat);
-    const bool dv100 = IsDV100720p(callbackFormat);
+    const bool dv100 = IsDV100720pFormat(callbackFormat);
     bool dvcpro = false;
     if (callbackFormat == kPW_DV25_PAL) {
         // The DV header's application identifier tells DVCPRO from DV.

@@ -22,10 +22,8 @@ const qelcore::utility::ImmutableString& HostFrameRenderBlockName();
 const qelcore::utility::ImmutableString& MakeProResCompressedFrameBlockName();
 const qelcore::utility::ImmutableString& PreProcessProResFrameBlockName();
 
-// 'AVdn', 'AVdh', '@Vdn' or '@Vdh'.
-bool IsDNxHDFourCC(uint32_t code);
-// 'apch', 'apcn', 'apcs', 'apco', 'ap4h', 'ap4x', 'aprh' or 'aprn'.
-bool IsProResFourCC(uint32_t code);
+// Whether a Pixwold pixel format is DV100 720p (NTSC or PAL).
+bool IsDV100720pFormat(uint32_t pixwoldFormat);
 // The pixel-format name of a frame that holds a sample of `code`: '@' and the code's last three
 // characters, lowest address first ('apcn' gives '@pcn').
 constexpr uint32_t CompressedFrameFormatName(uint32_t code) {

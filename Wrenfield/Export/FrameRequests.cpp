@@ -18,10 +18,6 @@ namespace {
 
 constexpr int32_t kRequestKind = 6;
 
-bool IsDV100720p(uint32_t pixwoldFormat) {
-    return pixwoldFormat == kPW_DV100_720_NTSC || pixwoldFormat == kPW_DV100_720_PAL;
-}
-
 }  // namespace
 
 int32_t Wrenfield::GetEndFrameIndex() const {
@@ -43,7 +39,7 @@ zpResult Wrenfield::RequestMoreFrames() {
     if (windowFull()) return kZpResultSuccess;
 
     const ExportSettings& s = mSettings;
-    const bool singleFrames = s.frameProcessing && IsDV100720p(s.callbackPixelFormat);
+    const bool singleFrames = s.frameProcessing && IsDV100720pFormat(s.callbackPixelFormat);
     for (;;) {
         const int32_t next = mNextFrameToRequest;
         const int32_t end = GetEndFrameIndex();  // a callback may lower it meanwhile

@@ -3,6 +3,7 @@
 #include "Ferrol/Ferrol.h"
 #include "Gravis/PixelFormats.h"
 #include "Pixwold/Pixwold.h"
+#include "VideoCodecCatalogue.h"
 #include "ZpSuiteCache.h"
 #include "qelcore/Trace.h"
 #include "qelmediatypes/PixelFormatProperties.h"
@@ -28,12 +29,6 @@ using qelmediatypes::PixelFormat;
 using qelmediatypes::PixelFormatName;
 
 constexpr char kDefaultInvocation[] = "F33089E2-1EDE-47C1-8A9E-B232BB1CC1A4";
-
-bool IsProRes422(uint32_t code) {
-    return code == FourCC("apch") || code == FourCC("apcn") || code == FourCC("apco") || code == FourCC("apcs");
-}
-
-bool IsProRes4444(uint32_t code) { return code == FourCC("ap4h") || code == FourCC("ap4x"); }
 
 bool IsGPUFormat(const PixelFormat& f) {
     static constexpr uint32_t kNames[] = {
@@ -61,11 +56,11 @@ PixelFormat GetProRes4444GPUPixelFormat(bool alpha, bool standardDefinition) {
 
 PixelFormat GetProResPixelFormat(uint32_t code, uint32_t mode) {
     const bool highDepth = mode & 1, alpha = mode & 2, standardDefinition = mode & 4;
-    if (IsProRes422(code)) {
+    if (IsProRes422Codec(code)) {
         if (highDepth) return LookupPixelFormat(standardDefinition ? PixelFormatName("v210") : PixelFormatName("v211"));
         return LookupPixelFormat(standardDefinition ? PixelFormatName("uyvy") : PixelFormatName("uyv7"));
     }
-    if (!IsProRes4444(code)) return qelmediatypes::kPixelFormatPair_Invalid;
+    if (!IsProRes4444Codec(code)) return qelmediatypes::kPixelFormatPair_Invalid;
     if (!IsAcceleratedRenderInvocationDefault()) return GetProRes4444GPUPixelFormat(alpha, standardDefinition);
     // By depth and alpha: {standard definition, high definition}.
     static constexpr uint32_t kTable[2][2][2] = {
@@ -76,7 +71,7 @@ PixelFormat GetProResPixelFormat(uint32_t code, uint32_t mode) {
 }
 
 uint32_t GetProResComponentDepth(uint32_t code, uint8_t highDepth) {
-    if (IsProRes4444(code)) return highDepth ? 16 : 8;
+    if (IsProRes4444Codec(code)) return highDepth ? 16 : 8;
     return highDepth ? 10 : 8;
 }
 

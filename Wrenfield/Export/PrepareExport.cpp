@@ -132,15 +132,15 @@ void Wrenfield::PrepareExport() {
         if (const uint32_t uncompressed = GetUncompressedRenderFormat(*this, code, s.height)) {
             s.callbackPixelFormat = uncompressed;
             s.frameProcessing = 1;
-        } else if (IsDNxHDFourCC(code) || (code == FourCC("rle ") && IsAnimationNativeEncoderEnabled())) {
-            if (IsDNxHDFourCC(code) && mDNxParamHelper.IsDNxHR(mDNxParamHelper.GetCompressionID(id, 0, mExportParamSuite)))
+        } else if (IsDNxCodec(code) || (code == FourCC("rle ") && IsAnimationNativeEncoderEnabled())) {
+            if (IsDNxCodec(code) && mDNxParamHelper.IsDNxHR(mDNxParamHelper.GetCompressionID(id, 0, mExportParamSuite)))
                 s.videoCodec = FourCC("AVdh");
             s.callbackPixelFormat = CompressedFrameFormatName(s.videoCodec);
             s.frameProcessing = 1;
         } else if (code == FourCC("CFHD")) {
             s.callbackPixelFormat = s.bitDepthCode == 2 ? 0x59464340u : 0x48464340u;  // '@CFY', '@CFH'
             s.frameProcessing = 1;
-        } else if (IsProResFourCC(code)) {
+        } else if (IsProResFamilyCodec(code)) {
             s.callbackPixelFormat = CompressedFrameFormatName(code);
             s.frameProcessing = 1;
             SetColorCodes();

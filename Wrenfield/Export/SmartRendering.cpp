@@ -218,7 +218,7 @@ zpResult Wrenfield::InitSmartRendering() {
     mVideoSegmentsID = segmentsID;
 
     const uint32_t tag = SmartRenderTag(code, s.bitDepthCode);
-    const bool dnx = IsDNxHDFourCC(code);
+    const bool dnx = IsDNxCodec(code);
     // DNx segments are registered only while this machine has no DNx compressor of its own.
     bool registration = !(dnx && Pallant::CodecFactory::IsCompressorAvailable(FourCC("dnhd")));
     // A colour-managed export whose value is set converts its frames: nothing passes through.

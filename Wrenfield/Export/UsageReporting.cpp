@@ -58,13 +58,6 @@ bool Contains(const uint32_t (&codes)[N], uint32_t code) {
     return std::find(std::begin(codes), std::end(codes), code) != std::end(codes);
 }
 
-// The ProRes codes whose bits follow the depth rendered; 'aprh' and 'aprn' keep the stored depth's.
-bool IsUsageProResCode(uint32_t code) {
-    constexpr uint32_t kCodes[] = {FourCC("apch"), FourCC("apcn"), FourCC("apco"),
-                                   FourCC("apcs"), FourCC("ap4h"), FourCC("ap4x")};
-    return Contains(kCodes, code);
-}
-
 }  // namespace
 
 void ReportVideoCodecUsage(uint32_t exporterID, uint32_t code, const std::u16string& text) {
@@ -133,13 +126,13 @@ void Wrenfield::ReportVideoUsage() {
     const int32_t bitDepthCode = GetVideoBitDepth(id);
     uint32_t bits = VideoBitDepthToBits(bitDepthCode);
     int32_t chroma = VideoCodecChromaClass(code);
-    if (IsDNxHDFourCC(code)) {
+    if (IsDNxCodec(code)) {
         bits = mDNxParamHelper.GetVideoBitDepth(id, mParamGroup, mExportParamSuite);
         chroma = DNxParamHelper::Is444(mDNxParamHelper.GetCompressionID(id, 0, mExportParamSuite)) ? kChroma444
                                                                                                    : kChroma422;
     } else if (code == FourCC("v210")) {
         bits = 10;
-    } else if (IsUsageProResCode(code)) {
+    } else if (IsProResCodec(code)) {
         const int32_t depth = GetIntParam(id, kVideoBitDepthParam);
         const bool highDepth = GetBoolParam(id, kRenderDeepColorParam) || depth == 4 || depth == 5;
         bits = GetProResComponentDepth(code, highDepth ? 1 : 0);

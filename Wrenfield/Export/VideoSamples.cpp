@@ -22,13 +22,6 @@ namespace {
 
 constexpr uint64_t kDVFrameBytes = 120000;  // one DV25 NTSC frame: the 24p pulldown output
 
-bool IsDVOutputCode(uint32_t code) {
-    for (uint32_t c : {FourCC("dvc "), FourCC("dvcp"), FourCC("dvpp"), FourCC("dv5n"), FourCC("dv5p"), FourCC("dvh2"),
-                       FourCC("dvh3"), FourCC("dvh5"), FourCC("dvh6"), FourCC("dvhp"), FourCC("dvhq")})
-        if (code == c) return true;
-    return false;
-}
-
 // Codecs whose samples are the rows of an uncompressed frame.
 bool IsUncompressedOutputCode(uint32_t code) {
     return code == FourCC("raw ") || code == FourCC("2vuy") || code == FourCC("uyvy") || code == FourCC("v210");
@@ -100,11 +93,11 @@ GV::IVideoFrameRef Wrenfield::ConvertDeliveredFrame(const GV::IVideoFrameRef& fr
     if (qelmediatypes::IsCompressedName(format.format)) return frame;
     const PW_PixelFormat output = mSettings.callbackPixelFormat;
     // A compressing codec's samples are its compressed frames: pixels are never written as one.
-    if (!IsUncompressedOutputCode(mSettings.videoCodec) && !IsDVOutputCode(mSettings.videoCodec))
+    if (!IsUncompressedOutputCode(mSettings.videoCodec) && !IsDVCodec(mSettings.videoCodec))
         throw std::runtime_error("the export's codec takes compressed frames only");
     // DV samples are DV frames of the codec's own format, size, rate and field order; any other
     // picture would be written as bytes the track calls DV.
-    if (IsDVOutputCode(mSettings.videoCodec) && !mSettings.dvFramesFit)
+    if (IsDVCodec(mSettings.videoCodec) && !mSettings.dvFramesFit)
         throw std::runtime_error("the export's frames are not frames of its DV format");
     if (output == kPW_PixelFormat_None) return frame;  // no output format chosen: nothing to convert to
     const uint32_t width = uint32_t(mSettings.width), height = uint32_t(mSettings.height);
@@ -238,7 +231,7 @@ zpResult Wrenfield::WriteQueuedVideoFrames(QT::QTWriter& writer, uint64_t videoT
 
         // Bytes too few for one DIF sequence hold no header pack to set. The packs are set in a
         // copy: the delivered bytes are the host's, which may serve them again.
-        if (IsDVOutputCode(s.videoCodec) && size >= CDVFrame::kSequenceBytes) {
+        if (IsDVCodec(s.videoCodec) && size >= CDVFrame::kSequenceBytes) {
             try {
                 mDVSample.assign(bytes, bytes + size);
             } catch (const std::bad_alloc&) {

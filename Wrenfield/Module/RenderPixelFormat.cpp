@@ -15,11 +15,6 @@ namespace {
 
 using qelmediatypes::PixelFormatPair;
 
-bool IsProResCode(uint32_t code) {
-    return code == FourCC("apco") || code == FourCC("apcs") || code == FourCC("apcn") || code == FourCC("apch") ||
-           code == FourCC("ap4h") || code == FourCC("ap4x");
-}
-
 PixelFormatPair GetCineFormRenderPixelFormat(int32_t choice, bool deep, int32_t height) {
     if (choice == 3) return deep ? PixelFormatPair{0x62677241, 0x82124} : PixelFormatPair{0x61726762, 0x80120};
     if (height <= 576) return deep ? PixelFormatPair{0x30313276, 0x80883} : PixelFormatPair{0x79767975, 0x80881};
@@ -31,12 +26,12 @@ PixelFormatPair GetCineFormRenderPixelFormat(int32_t choice, bool deep, int32_t 
 PixelFormatPair GetRenderPixelFormat(const Wrenfield& exporter, uint32_t code, int32_t choice, bool deep,
                                      int32_t height) {
     // The DNx family takes the format of its compression, which its parameter helper knows.
-    if (IsDNxHDFourCC(code))
+    if (IsDNxCodec(code))
         return exporter.mDNxParamHelper.GetPreferredPixelFormat(exporter.GetExporterID(), exporter.mParamGroup,
                                                                 exporter.mExportParamSuite);
     if (code == FourCC("rle ") && IsAnimationNativeEncoderEnabled()) return {0x62677261, 0x82120};
     if (code == FourCC("CFHD")) return GetCineFormRenderPixelFormat(choice, deep, height);
-    if (IsProResCode(code)) {
+    if (IsProResCodec(code)) {
         const uint32_t mode = (height <= 576 ? 4u : 0u) + ((deep || choice == 4 || choice == 5) ? 1u : 0u) +
                               ((choice == 3 || choice == 5) ? 2u : 0u);
         return GetProResPixelFormat(code, mode);

@@ -192,6 +192,27 @@ bool CodecFourCCsMatch(uint32_t a, uint32_t b) {
 
 bool IsH26xCodec(uint32_t code) { return code == FourCC("avc1") || code == FourCC("HEVC"); }
 
+bool IsProRes422Codec(uint32_t code) {
+    return code == FourCC("apch") || code == FourCC("apcn") || code == FourCC("apco") || code == FourCC("apcs");
+}
+
+bool IsProRes4444Codec(uint32_t code) { return code == FourCC("ap4h") || code == FourCC("ap4x"); }
+
+bool IsProResCodec(uint32_t code) { return IsProRes422Codec(code) || IsProRes4444Codec(code); }
+
+bool IsProResFamilyCodec(uint32_t code) {
+    return IsProResCodec(code) || code == FourCC("aprh") || code == FourCC("aprn");
+}
+
+bool IsDNxCodec(uint32_t code) { return DNxParamHelper::IsDNxCodec(code); }
+
+bool IsDVCodec(uint32_t code) {
+    for (uint32_t c : {FourCC("dvc "), FourCC("dvcp"), FourCC("dvpp"), FourCC("dv5n"), FourCC("dv5p"), FourCC("dvh2"),
+                       FourCC("dvh3"), FourCC("dvh5"), FourCC("dvh6"), FourCC("dvhp"), FourCC("dvhq")})
+        if (code == c) return true;
+    return false;
+}
+
 bool IsProResHQOr4444(uint32_t code, bool flag) {
     return (code == FourCC("apch") || code == FourCC("ap4h") || code == FourCC("ap4x")) && flag;
 }

@@ -55,7 +55,22 @@ void FillDVCodecFormats(VideoCodecItem& item);
 bool CodecItemsHaveSameFourCC(const VideoCodecItem& a, const VideoCodecItem& b);
 // Equal codes, or two codes of the DNx family ('AVdn', 'AVdh', '@Vdn', '@Vdh').
 bool CodecFourCCsMatch(uint32_t a, uint32_t b);
+// The codec families, by code.
+// H.264 or HEVC: 'avc1', 'HEVC'.
 bool IsH26xCodec(uint32_t code);
+// ProRes 422: 'apch', 'apcn', 'apco', 'apcs'.
+bool IsProRes422Codec(uint32_t code);
+// ProRes 4444: 'ap4h', 'ap4x'.
+bool IsProRes4444Codec(uint32_t code);
+// ProRes 422 or 4444.
+bool IsProResCodec(uint32_t code);
+// ProRes 422 or 4444, or ProRes RAW ('aprh', 'aprn').
+bool IsProResFamilyCodec(uint32_t code);
+// DNxHD/DNxHR: 'AVdn', 'AVdh', '@Vdn', '@Vdh'.
+bool IsDNxCodec(uint32_t code);
+// DV25, DV50 and DVCPRO HD: 'dvc ', 'dvcp', 'dvpp', 'dv5n', 'dv5p', 'dvh2', 'dvh3', 'dvh5', 'dvh6',
+// 'dvhp', 'dvhq'.
+bool IsDVCodec(uint32_t code);
 bool IsProResHQOr4444(uint32_t code, bool flag);
 bool CodecAllowsColorManagedOutput(uint32_t code, bool deepColor);
 // Code 0 is always in the list; video codes of the DNx family count as one.

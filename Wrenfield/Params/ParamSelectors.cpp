@@ -148,7 +148,7 @@ zpResult Wrenfield::ValidateParamChanged(zpStdParams*, void* record) {
     const auto changed = [&](const char* identifier) { return Utf8StringsEqual(r.changed, identifier); };
     const int32_t bitDepth = GetVideoBitDepth(id);
     const uint32_t codec = GetVideoCodecParam(id);
-    const bool isDNx = IsDNxHDFourCC(codec);
+    const bool isDNx = IsDNxCodec(codec);
     bool snap = false;
     // The H.26x rules run for H.264 output only.
     if (codec == FourCC("avc1")) {

@@ -39,9 +39,9 @@ void Wrenfield::SetCleanAperture(const ExportSettings& s, QT::QTImageDescription
     };
     std::optional<Aperture> aperture;
     const uint32_t code = s.videoCodec;
-    if (IsProResFourCC(code) && s.width == 720 && s.height == 480) {
+    if (IsProResFamilyCodec(code) && s.width == 720 && s.height == 480) {
         aperture = Aperture{704, 1, 480};
-    } else if (IsProResFourCC(code) && s.width == 720 && s.height == 576) {
+    } else if (IsProResFamilyCodec(code) && s.width == 720 && s.height == 576) {
         aperture = Aperture{41472, 59, 576};
     } else if (code == FourCC("dv5n")) {
         aperture = Aperture{704, 1, 480};
@@ -94,7 +94,7 @@ zpResult Wrenfield::AddVideoTrack(QT::QTWriter& writer, uint64_t& track) {
     const double ratio = s.pixelAspectDenominator != 0 ? double(s.pixelAspectNumerator) / s.pixelAspectDenominator : 1.0;
     const int32_t displayWidth = int32_t(ratio * double(s.width));
     const qelmediatypes::PixelAspectRatio pixelAspect =
-        IsProResFourCC(code) ? ProResPixelAspect(displayWidth, s.width)
+        IsProResFamilyCodec(code) ? ProResPixelAspect(displayWidth, s.width)
                                       : qelmediatypes::PixelAspectRatio{displayWidth, s.width};
 
     // DNxHR is written as 'AVdh', under the name of the one DNx item of the catalogue.
@@ -108,7 +108,7 @@ zpResult Wrenfield::AddVideoTrack(QT::QTWriter& writer, uint64_t& track) {
     std::shared_ptr<QT::QTImageDescription> description =
         QT::CreateImageDescription(code, name.c_str(), s.width, s.height, depth, fieldType, pixelAspect);
     if (description) {
-        if (IsDNxHDFourCC(code)) {
+        if (IsDNxCodec(code)) {
             const int32_t alphaType = ParamFieldValue<int32_t>(
                 ReadParamRecord(mExportParamSuite, GetExporterID(), mParamGroup, "CRVNDNxHDAlphaType").value);
             AddDNxHDDescriptionExtensions(*description, alphaType);
@@ -117,7 +117,7 @@ zpResult Wrenfield::AddVideoTrack(QT::QTWriter& writer, uint64_t& track) {
             description->SetColorTag(mColorPrimaries, mTransferCharacteristics, mMatrixCoefficients);
         SetCleanAperture(s, *description);
         if (IsH26xCodec(code)) AddH26xDecoderConfiguration(*description);
-        const bool fullQuality = IsDNxHDFourCC(code) || code == FourCC("2vuy") || code == FourCC("v210") ||
+        const bool fullQuality = IsDNxCodec(code) || code == FourCC("2vuy") || code == FourCC("v210") ||
                                  code == FourCC("raw ");
         description->SetSpatialQuality(fullQuality ? 1024 : 1023);
     }

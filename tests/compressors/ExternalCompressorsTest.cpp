@@ -89,7 +89,7 @@ TEST(ExternalCompressors, EveryOutputDecodesToTheHostsPattern) {
             EXPECT_EQ(alpha, c.alpha);
         }
         EXPECT_EQ(x.e.Buffers().Disposed(), 2u);
-        if (Wrenfield::IsProResFourCC(x.e.object->mSettings.videoCodec)) {
+        if (Wrenfield::IsProResFamilyCodec(x.e.object->mSettings.videoCodec)) {
             // Small frames: the run of samples is ended every 120.
             EXPECT_EQ(x.e.object->mProResFlushEnabled, 1);
             EXPECT_EQ(x.e.object->mProResFlushInterval, 120u);
