@@ -152,8 +152,6 @@ private:
     void SetDouble(const char* identifier, double value);
     void SetHidden(const char* identifier, bool hidden);
     void MoveToBasicGroup(const char* identifier);
-    // The entries of a value list in order (those the host answers).
-    std::vector<ParamValueField> ListFields(const char* identifier) const;
     uint32_t MatchSourceFlags() const;
     void StoreMatchSourceFlags(uint32_t flags);
     int32_t FieldType() const;

@@ -104,18 +104,6 @@ void FitFrameSizeToRange(int32_t& a, int32_t aMin, int32_t aMax, int32_t& b, int
     }
 }
 
-std::vector<ParamValueField> H26xParamHelper::ListFields(const char* identifier) const {
-    std::vector<ParamValueField> fields;
-    if (!mParamSuite || !mParamSuite->GetConstrainedListCount || !mParamSuite->GetConstrainedValue) return fields;
-    const int32_t count = mParamSuite->GetConstrainedListCount(mExporterID, 0, identifier);
-    for (int32_t i = 0; i < count; ++i) {
-        ParamValueField entry{};
-        if (mParamSuite->GetConstrainedValue(mExporterID, 0, identifier, i, &entry) == kZpResultSuccess)
-            fields.push_back(entry);
-    }
-    return fields;
-}
-
 uint32_t H26xParamHelper::MatchSourceFlags() const {
     GV::BinaryData bytes;
     GetArbData(bytes, mParamSuite, mExporterID, 0, kMatchSourceParam);

@@ -52,20 +52,15 @@ void H26xParamHelper::GetParamValueText(std::u16string& out, const char* identif
                                         uint32_t multiGroupIndex) {
     out.clear();
     const int32_t value = ParamFieldValue<int32_t>(Read(identifier, multiGroupIndex).value);
-    const int32_t count = mParamSuite && mParamSuite->GetConstrainedListCount
-                              ? mParamSuite->GetConstrainedListCount(mExporterID, multiGroupIndex, identifier)
-                              : 0;
-    if (count <= 0) {
+    const std::vector<ParamValueField> list = ListFields(identifier);
+    if (list.empty()) {
         char text[16];
         std::snprintf(text, sizeof text, "%i", value);
         out = qelcore::string::AsciiToUTF16(text);
         return;
     }
-    for (int32_t i = 0; i < count && mParamSuite->GetConstrainedValue; ++i) {
-        ParamValueField entry{};
-        if (mParamSuite->GetConstrainedValue(mExporterID, 0, identifier, i, &entry) != kZpResultSuccess ||
-            ParamFieldValue<int32_t>(entry.bytes) != value)
-            continue;
+    for (int32_t i = 0; i < int32_t(list.size()); ++i) {
+        if (ParamFieldValue<int32_t>(list[size_t(i)].bytes) != value) continue;
         const void* name = nullptr;
         if (mParamSuite->GetConstrainedValueName &&
             mParamSuite->GetConstrainedValueName(mExporterID, 0, identifier, i, &name) == kZpResultSuccess) {

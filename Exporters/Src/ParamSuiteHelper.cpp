@@ -113,3 +113,7 @@ void ParamSuiteHelper::SetIntParamValueList(const char* identifier, int32_t coun
     }
     if (!listed) SetIntParamValue(identifier, values[0], 0);
 }
+
+std::vector<ParamValueField> ParamSuiteHelper::ListFields(const char* identifier) const {
+    return ReadValueList(mParamSuite, mExporterID, 0, identifier);
+}

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class ParamSuiteHelper {
 public:
@@ -36,6 +37,8 @@ public:
     // in the new list becomes the first entry; a count below 1 changes nothing.
     void SetIntParamValueList(const char* identifier, int32_t count, const int32_t* values,
                               const char* const* nameKeys);
+    // The entries of a value list in list order (ReadValueList).
+    std::vector<ParamValueField> ListFields(const char* identifier) const;
 
 protected:
     ParamSuiteHelper(uint32_t exporterID, const zpExportParamSuite* paramSuite)

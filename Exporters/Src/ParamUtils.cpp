@@ -23,6 +23,19 @@ ParamValueRecord ReadParamRecord(const zpExportParamSuite* paramSuite, uint32_t 
     return record;
 }
 
+std::vector<ParamValueField> ReadValueList(const zpExportParamSuite* paramSuite, uint32_t exporterID,
+                                           uint32_t multiGroupIndex, const char* identifier) {
+    std::vector<ParamValueField> fields;
+    if (!paramSuite || !paramSuite->GetConstrainedListCount || !paramSuite->GetConstrainedValue) return fields;
+    const int32_t count = paramSuite->GetConstrainedListCount(exporterID, multiGroupIndex, identifier);
+    for (int32_t i = 0; i < count; ++i) {
+        ParamValueField field{};
+        paramSuite->GetConstrainedValue(exporterID, multiGroupIndex, identifier, i, &field);
+        fields.push_back(field);
+    }
+    return fields;
+}
+
 std::u16string LocalizedText(const char* key) {
     return qelcore::config::Localizer::Get().Localize(key ? key : "");
 }

@@ -11,11 +11,18 @@
 #include <functional>
 #include <set>
 #include <string>
+#include <vector>
 
 // A parameter's record, read into a zeroed record. With no suite, or for a parameter the host
 // does not have, it stays zeroed. `result` receives the suite's answer (non-zero without a suite).
 ParamValueRecord ReadParamRecord(const zpExportParamSuite* paramSuite, uint32_t exporterID, uint32_t multiGroupIndex,
                                  const char* identifier, zpResult* result = nullptr);
+
+// A parameter's value list in list order: each entry's value field, read into a zeroed field (a
+// read the host fails leaves its entry zeroed, as every parameter read does). Empty without a
+// suite or a list.
+std::vector<ParamValueField> ReadValueList(const zpExportParamSuite* paramSuite, uint32_t exporterID,
+                                           uint32_t multiGroupIndex, const char* identifier);
 
 // The value field's content at its start.
 template <class T>

@@ -23,22 +23,6 @@ zpResult DialogParamHelper::AddIntEntry(const char* identifier, int32_t value, c
     return AddEntry(identifier, MakeParamField(value), name);
 }
 
-int32_t DialogParamHelper::ListCount(const char* identifier) const {
-    if (!mParamSuite || !mParamSuite->GetConstrainedListCount) return 0;
-    return mParamSuite->GetConstrainedListCount(mExporterID, 0, identifier);
-}
-
-std::vector<ParamValueField> DialogParamHelper::ListFields(const char* identifier) const {
-    std::vector<ParamValueField> fields;
-    const int32_t count = ListCount(identifier);
-    for (int32_t i = 0; i < count && mParamSuite->GetConstrainedValue; ++i) {
-        ParamValueField field{};
-        mParamSuite->GetConstrainedValue(mExporterID, 0, identifier, i, &field);
-        fields.push_back(field);
-    }
-    return fields;
-}
-
 std::vector<int32_t> DialogParamHelper::IntList(const char* identifier) const {
     std::vector<int32_t> values;
     for (const ParamValueField& field : ListFields(identifier)) values.push_back(ParamFieldValue<int32_t>(field.bytes));

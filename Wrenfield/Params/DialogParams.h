@@ -23,9 +23,7 @@ public:
     zpResult ClearList(const char* identifier) const;
     zpResult AddEntry(const char* identifier, const ParamValueField& value, const std::u16string& name) const;
     zpResult AddIntEntry(const char* identifier, int32_t value, const std::u16string& name) const;
-    int32_t ListCount(const char* identifier) const;
-    // The entries' value fields, and their values as 32-bit integers, in list order.
-    std::vector<ParamValueField> ListFields(const char* identifier) const;
+    // The entries' values as 32-bit integers, in list order.
     std::vector<int32_t> IntList(const char* identifier) const;
     const zpExportParamSuite* Suite() const { return mParamSuite; }
     uint32_t ExporterID() const { return mExporterID; }

@@ -44,18 +44,11 @@ bool SingleTrackRoad(const zpExportAudioParamSuite* suite) { return KMX::GetAppl
 // not hold it.
 int32_t StoredChannelCount(const zpExportParamSuite* suite, uint32_t exporterID, uint32_t group) {
     int32_t v = ParamFieldValue<int32_t>(ReadParamRecord(suite, exporterID, group, kAudioNumChannelsParam).value);
-    if (!suite || !suite->GetConstrainedListCount || !suite->GetConstrainedValue) return v;
-    const int32_t entries = suite->GetConstrainedListCount(exporterID, group, kAudioNumChannelsParam);
-    if (entries <= 0) return v;
-    int32_t first = 0;
-    for (int32_t i = 0; i < entries; ++i) {
-        ParamValueField field{};
-        suite->GetConstrainedValue(exporterID, group, kAudioNumChannelsParam, i, &field);
-        const int32_t entry = ParamFieldValue<int32_t>(field.bytes);
-        if (entry == v) return v;
-        if (i == 0) first = entry;
-    }
-    return first;
+    const std::vector<ParamValueField> list = ReadValueList(suite, exporterID, group, kAudioNumChannelsParam);
+    if (list.empty()) return v;
+    for (const ParamValueField& field : list)
+        if (ParamFieldValue<int32_t>(field.bytes) == v) return v;
+    return ParamFieldValue<int32_t>(list.front().bytes);
 }
 
 }  // namespace

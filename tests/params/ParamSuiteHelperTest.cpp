@@ -1,10 +1,12 @@
 // The parameter helper base: read-modify-write of single parameters, value lists and ranges.
 #include "ParamSuiteHelper.h"
+#include "ParamUtils.h"
 #include "ParamsTestSupport.h"
 #include "qelcore/Testing.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -177,6 +179,24 @@ TEST(ParamSuiteHelperNoSuite, CallsNothingThroughANullSuite) {
     (void)helper.SetIntParamRange("X", 1, 2, 0);
     helper.SetParamDisabled("X", true, 0);
     helper.AddIntParam("X", 1, "G", 0);
+}
+
+// Every entry keeps its place in the list read: an entry the host fails to read is a zeroed field,
+// as every parameter read starts from a zeroed record.
+TEST_F(ParamSuiteHelperTest, AListReadKeepsAZeroedFieldForAnEntryTheHostFailsToRead) {
+    env.Params().SetInt("CRVNVideoBitDepth", 2);
+    const int32_t values[] = {2, 4, 5};
+    helper.SetIntParamValueList("CRVNVideoBitDepth", 3, values, kNames);
+    std::vector<int32_t> read;
+    for (const ParamValueField& f : helper.ListFields("CRVNVideoBitDepth"))
+        read.push_back(ParamFieldValue<int32_t>(f.bytes));
+    EXPECT_EQ(read, (std::vector<int32_t>{2, 4, 5}));
+
+    env.Params().FailSlot(13, 7);
+    const std::vector<ParamValueField> failed = helper.ListFields("CRVNVideoBitDepth");
+    ASSERT_EQ(failed.size(), 3u);
+    for (const ParamValueField& f : failed)
+        EXPECT_TRUE(std::all_of(std::begin(f.bytes), std::end(f.bytes), [](uint8_t b) { return b == 0; }));
 }
 
 }  // namespace
