@@ -85,20 +85,4 @@ struct CaptionEntry {
 // A source segment the host can deliver compressed, as it registered it.
 using SmartRenderSegment = ::SmartRenderSegment;
 
-// An encoder made once per export for Animation, DNxHD/DNxHR and ProRes output, used by every
-// render thread in turn under its codec's lock.
-class IExternalCompressor {
-public:
-    // The first input format the codec lists, else the class's own default. Not used by the
-    // export itself.
-    virtual qelmediatypes::PixelFormat GetPixelFormat() const = 0;
-    // Compresses one picture: `size` bytes from `source`, rows `rowBytes` apart (negative:
-    // stored bottom-up). On success *output points at the codec's output, whose first word is
-    // the address of the compressed bytes, and *outputSize is their size; both stay valid
-    // until the next call. False when there is no codec or the codec fails.
-    virtual bool Compress(const void* source, uint32_t size, int32_t rowBytes, void** output,
-                          uint32_t* outputSize) = 0;
-    virtual ~IExternalCompressor() = default;
-};
-
 }  // namespace Wrenfield

@@ -3,6 +3,8 @@
 #include "DebugSettings.h"
 #include "ExportResults.h"
 #include "DNxParamHelper.h"
+#include "DV100Compression.h"
+#include "ExternalCompressors.h"
 #include "FramePipeline.h"
 #include "KMX/KMX.h"
 #include "PixelFormatUtils.h"

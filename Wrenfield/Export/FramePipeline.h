@@ -1,5 +1,4 @@
-// Shared pieces of the frame pipeline: the request step, the frame callback and the
-// compressors they hand frames to.
+// Shared pieces of the frame pipeline: the request step and the frame callback.
 #pragma once
 
 #include "Quillet/VideoFrame.h"
@@ -30,14 +29,5 @@ constexpr uint32_t CompressedFrameFormatName(uint32_t code) {
     return uint32_t('@') | (((code >> 16) & 0xFF) << 8) | (((code >> 8) & 0xFF) << 16) | ((code & 0xFF) << 24);
 }
 
-// The ProRes compression of one delivered frame (render threads); `out` is emptied first and
-// stays empty on failure.
-void MakeProResCompressedFrame(Wrenfield& exporter, GV::IVideoFrameRef& out, void* frameBuffer, int64_t frameTime);
-
-// DV100 720p compression of `width` x `height` pixels into `destinationFormat` (a Pixwold DV100
-// 720p format), with the given channel offset. 0 on success.
-int32_t CompressDV100720p(const void* source, int64_t sourceRowBytes, uint32_t sourceFormat, uint32_t width,
-                          uint32_t height, void* destination, int64_t destinationRowBytes, int32_t channelOffset,
-                          uint32_t destinationFormat);
 
 }  // namespace Wrenfield

@@ -36,6 +36,7 @@ class QTImageDescription;
 
 namespace Wrenfield {
 
+class IExternalCompressor;
 class VRParamsHelper;
 
 // The host's Captioning suite, acquired once for the process through the suite cache; null
