@@ -282,8 +282,8 @@ zpResult Wrenfield::WriteVideoSample(QT::QTWriter& writer, uint64_t track, uint8
     // 2:3 pulldown: four 24p DV frames make five 29.97 ones, the third standing in two.
     // Only whole DV25 NTSC frames are copied, merged and patched.
     if (size != kDVFrameBytes) return kResultWriteFailed;
-    if (!mWorkBuffer1) mWorkBuffer1.reset(new uint8_t[kDVFrameBytes]());
-    if (!mWorkBuffer2) mWorkBuffer2.reset(new uint8_t[kDVFrameBytes]());
+    if (!mPulldownPreviousFrame) mPulldownPreviousFrame.reset(new uint8_t[kDVFrameBytes]());
+    if (!mPulldownMergedFrame) mPulldownMergedFrame.reset(new uint8_t[kDVFrameBytes]());
     const bool merge = s.mergeFields != 0;
     int32_t& n = mDVFrameCounter;
     // A sample of a still stands for several frames of the sample duration.
@@ -300,8 +300,8 @@ zpResult Wrenfield::WriteVideoSample(QT::QTWriter& writer, uint64_t track, uint8
     // The first field of the frame that stands in two comes from the frame before.
     auto merged = [&](uint8_t* frame) -> uint8_t* {
         if (!merge) return frame;
-        return PW_MergeDV(mWorkBuffer1.get(), frame, mWorkBuffer2.get(), uint32_t(kDVFrameBytes), 4) == kPW_Success
-                   ? mWorkBuffer2.get()
+        return PW_MergeDV(mPulldownPreviousFrame.get(), frame, mPulldownMergedFrame.get(), uint32_t(kDVFrameBytes), 4) == kPW_Success
+                   ? mPulldownMergedFrame.get()
                    : nullptr;
     };
 
@@ -324,13 +324,13 @@ zpResult Wrenfield::WriteVideoSample(QT::QTWriter& writer, uint64_t track, uint8
             }
             --outputs;
         }
-        if (merge && coversSecond) std::memcpy(mWorkBuffer1.get(), data, kDVFrameBytes);
+        if (merge && coversSecond) std::memcpy(mPulldownPreviousFrame.get(), data, kDVFrameBytes);
         return write(data, outputs) ? 0 : kResultWriteFailed;
     }
 
     switch (n % 5) {
     case 1:
-        if (merge) std::memcpy(mWorkBuffer1.get(), data, kDVFrameBytes);
+        if (merge) std::memcpy(mPulldownPreviousFrame.get(), data, kDVFrameBytes);
         return write(data) ? 0 : kResultWriteFailed;
     case 2: {
         uint8_t* first = merged(data);

@@ -100,11 +100,9 @@ struct Tracks {
 zpResult AddAudioTracks(Wrenfield& x, QT::QTWriter& writer, uint64_t chunk, std::vector<uint64_t>& tracks,
                         uint32_t& largestChunkBytes) {
     const uint32_t id = x.GetExporterID();
-    // The channel count is stored as this exporter's code (5.1 as -51): flag 1 reads it so.
-    constexpr int32_t kStoredChannelCode = 1;
     const zpExportAudioParamSuite* suite = x.mExportAudioParamSuite;
     if (KMX::GetApplicationType() == 1 || !suite) {
-        const AudioChannelLayout layout = x.SingleTrackChannelLayout(id, kStoredChannelCode);
+        const AudioChannelLayout layout = x.SingleTrackChannelLayout(id, kFiveOneStoredAsCode);
         return x.AddAudioTrack(layout, false, 0, writer, chunk, tracks, largestChunkBytes);
     }
     // A count the host cannot give leaves the one track the audio renderer was made for.
@@ -112,7 +110,7 @@ zpResult AddAudioTracks(Wrenfield& x, QT::QTWriter& writer, uint64_t chunk, std:
     if (suite->GetNumAudioTracks(id, &count) < 0) count = 1;
     for (int32_t i = 0; i < count; ++i) {
         const bool monoDiscrete = x.GetIntParam(id, kAudioStreamMonoDiscreteParam) == 5;
-        const AudioChannelLayout layout = x.GetTrackChannelLayout(id, kStoredChannelCode, i);
+        const AudioChannelLayout layout = x.GetTrackChannelLayout(id, kFiveOneStoredAsCode, i);
         if (const zpResult r = x.AddAudioTrack(layout, monoDiscrete, i, writer, chunk, tracks, largestChunkBytes))
             return r;
     }

@@ -17,7 +17,7 @@ static_assert(offsetof(InstanceRecord, exportColorSpaceCodes) == 72 + sizeof(H26
 InstanceRecord::InstanceRecord()
     : highestSampleRate(double(std::end(kSampleRateTable)[-1])),
       lowestSampleRate(double(kSampleRateTable[0])) {
-    channelCountChoices = {1, 2, -51};
+    channelCountChoices = {1, 2, kChannelCount51};
     for (int32_t n = 3; n <= 32; ++n) channelCountChoices.push_back(n);
 }
 

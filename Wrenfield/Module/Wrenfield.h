@@ -259,7 +259,8 @@ public:
     void FinishH26xEncoding();
     zpResult WriteClosedCaptionSamples(QT::QTWriter& writer, uint64_t captionTrack);
     zpResult WriteChapterSamples(QT::QTWriter& writer, uint64_t chapterTrack);
-    // The channel-count code 1 mono, 2 stereo, 3 5.1, 4 other; flag 1 reads 5.1 stored as -51.
+    // The channel-count code 1 mono, 2 stereo, 3 5.1, 4 other; `flag` is kFiveOneStoredAsSix or
+    // kFiveOneStoredAsCode.
     int32_t GetChannelCountCode(uint32_t exporterID, int32_t flag) const;
     AudioChannelLayout GetTrackChannelLayout(uint32_t exporterID, int32_t flag, int32_t outputTrackIndex) const;
     // The host's channel layout of a channel-count code.
@@ -382,8 +383,8 @@ public:
     SharedSlot<IExternalCompressor> mExternalCompressor;
     int32_t mDVFrameCounter = 0;
     // The 24p pulldown's DV frames: the previous one and the merged one (made on first use).
-    std::shared_ptr<uint8_t[]> mWorkBuffer1;
-    std::shared_ptr<uint8_t[]> mWorkBuffer2;
+    std::shared_ptr<uint8_t[]> mPulldownPreviousFrame;
+    std::shared_ptr<uint8_t[]> mPulldownMergedFrame;
     int32_t mPendingRepeatCount = 0;
     // The last sample's bytes, kept while copies of it are still to be written (grows, never shrinks).
     std::shared_ptr<uint8_t[]> mLastFrameCopy;

@@ -30,6 +30,10 @@ struct ParamDefinition {
 inline constexpr int32_t kAudioTrackLayoutMigrated = 65535;
 // The channel-count code of 5.1.
 inline constexpr int32_t kChannelCount51 = -51;
+// How a reading of the stored channel count takes 5.1: as the six channels a host counts, or as
+// this exporter's code kChannelCount51 (how the export stores it).
+inline constexpr int32_t kFiveOneStoredAsSix = 0;
+inline constexpr int32_t kFiveOneStoredAsCode = 1;
 // Channel and track counts the dialog takes from the host.
 inline constexpr int32_t kMaxDialogChannels = 32;
 

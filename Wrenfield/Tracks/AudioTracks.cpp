@@ -64,7 +64,7 @@ int32_t Wrenfield::GetChannelCountCode(uint32_t exporterID, int32_t flag) const 
     const int32_t v = StoredChannelCount(mExportParamSuite, exporterID, mParamGroup);
     if (v == 1) return kZpAudioChannelType_Mono;
     if (v == 2) return kZpAudioChannelType_Stereo;
-    if (flag == 1 ? v == -51 : v == 6) return kZpAudioChannelType_51;
+    if (flag == kFiveOneStoredAsCode ? v == kChannelCount51 : v == 6) return kZpAudioChannelType_51;
     return kZpAudioChannelType_Other;
 }
 
@@ -89,9 +89,9 @@ AudioChannelLayout Wrenfield::GetTrackChannelLayout(uint32_t exporterID, int32_t
 }
 
 AudioChannelLayout Wrenfield::GetAudioTrackLayouts(uint32_t exporterID) const {
-    // The channel count is stored as this exporter's code (5.1 as -51): flag 1 reads it so.
     int32_t count = 0;
-    if (!OutputTrackCount(mExportAudioParamSuite, exporterID, count)) return SingleTrackChannelLayout(exporterID, 1);
+    if (!OutputTrackCount(mExportAudioParamSuite, exporterID, count))
+        return SingleTrackChannelLayout(exporterID, kFiveOneStoredAsCode);
     AudioChannelLayout all;
     for (int32_t i = 0; i < count; ++i) {
         const AudioChannelLayout track = ReadTrackLayout(mExportAudioParamSuite, exporterID, i);
@@ -104,7 +104,7 @@ void Wrenfield::GetAudioChannelLabels(int32_t* labels, int32_t& count) {
     const uint32_t id = GetExporterID();
     size_t channels = GetAudioTrackLayouts(id).size();
     // The one track written on the single-track road must find all its channels rendered.
-    if (SingleTrackRoad(mExportAudioParamSuite)) channels = std::max(channels, SingleTrackChannelLayout(id, 1).size());
+    if (SingleTrackRoad(mExportAudioParamSuite)) channels = std::max(channels, SingleTrackChannelLayout(id, kFiveOneStoredAsCode).size());
     const qmt::AudioChannelLayout layout =
         qmt::CreateMultichannelLayout(int32_t(std::min<size_t>(channels, kRenderBuffers)));
     GV::BEToSDKAudioChannelLayout(layout, count, labels);
