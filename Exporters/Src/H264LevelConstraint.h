@@ -23,7 +23,6 @@ public:
 
     static int32_t GetProfileCount() { return kProfileCount; }
     static int32_t GetLevelCount() { return kLevelCount; }
-    int32_t ProfileIndex() const { return mProfileIndex; }
     // The level's position in the level list; kNoLevel when the value is not listed.
     int32_t LevelIndex() const { return mLevelIndex; }
 

@@ -55,11 +55,6 @@ public:
     // 0 or kVRResultRewriteFailed.
     int32_t WriteAmbisonicAudioAtom(const std::u16string& moviePath);
 
-    int32_t SourceProjection() const { return mSourceProjection; }
-    int32_t SourceFrameLayout() const { return mSourceFrameLayout; }
-    int32_t SourceHorizontalFOV() const { return mSourceHFOV; }
-    int32_t SourceVerticalFOV() const { return mSourceVFOV; }
-
 private:
     int32_t ReadInt(const char* identifier) const;
     bool IsHidden(const char* identifier) const;
