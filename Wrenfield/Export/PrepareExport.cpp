@@ -61,98 +61,18 @@ void Wrenfield::PrepareExport() {
         s.videoCodec = GetVideoCodecForExport();
         s.videoQuality = GetVideoQuality();
         s.bitDepthCode = GetVideoBitDepth(id);
-
-        mAlpha = 0;
-        mMatteColor = 0;
-        mInvertAlpha = 0;
-        if (KMX::GetApplicationType() == 1) {
-            // A setting counts only while the host shows it and lets it be changed.
-            auto visibleValue = [&](const char* identifier) -> int32_t {
-                const ParamValueRecord record = ReadParamRecord(mExportParamSuite, id, mParamGroup, identifier);
-                return record.hidden == 0 && record.disabled == 0 ? ParamFieldValue<int32_t>(record.value) : 0;
-            };
-            mAlpha = visibleValue(kVideoAlphaTypeParam) != 0;
-            mMatteColor = uint32_t(visibleValue(kVideoAlphaMatteColorParam));
-            mInvertAlpha = visibleValue(kVideoAlphaInvertParam) != 0;
-        }
-
+        ReadAlphaSettings(id);
         s.deepColor = GetIntParam(id, kRenderDeepColorParam) != 0;
         s.width = GetIntParam(id, kVideoWidthParam);
         s.height = GetIntParam(id, kVideoHeightParam);
         if (mTimeSuite) mTimeSuite->GetTicksPerSecond(&s.ticksPerSecond);
-
         s.frameDuration = GetFrameDurationTicks(id);
         if (s.frameDuration <= 1 && mTimeSuite) mTimeSuite->GetTicksPerVideoFrame(4, &s.frameDuration);
+        ChooseMovieTimescale();
+        if (s.videoCodec == FourCC("pr24")) PrepareDV24pPulldown(id);
+        ChooseQueuedFrameFormat(id);
 
-        s.movieTimescale = 0;
-        s.sampleDuration = 0;
-        if (s.frameDuration > 0) {
-            if (const zpLegacySuite* legacy = AcquireLegacySuite()) {
-                int32_t timescale = 0;
-                int32_t sampleDuration = 0;
-                legacy->GetTimescaleForFrameDuration(s.frameDuration, &timescale, &sampleDuration);
-                if (timescale > 0 && sampleDuration > 0) {
-                    s.movieTimescale = uint32_t(timescale);
-                    s.sampleDuration = uint32_t(sampleDuration);
-                }
-            }
-            if (s.movieTimescale == 0) {
-                // Without the host's answer: the exact ratio of a second to a frame, reduced.
-                const int64_t second = s.ticksPerSecond > 0 ? s.ticksPerSecond : kTicksPerSecond;
-                const int64_t g = std::gcd(second, s.frameDuration);
-                uint64_t timescale = uint64_t(second / g);
-                uint64_t sampleDuration = uint64_t(s.frameDuration / g);
-                while (timescale > INT32_MAX && sampleDuration > 1) {
-                    timescale >>= 1;
-                    sampleDuration >>= 1;
-                }
-                s.movieTimescale = uint32_t(timescale);
-                s.sampleDuration = uint32_t(sampleDuration);
-            }
-            const uint64_t fd = uint64_t(s.frameDuration);
-            const uint64_t frameCount = uint64_t(s.endTime) / fd - uint64_t(s.startTime) / fd;
-            while (uint64_t(s.sampleDuration) * frameCount >= (uint64_t(1) << 31) && s.sampleDuration > 1) {
-                s.movieTimescale >>= 1;
-                s.sampleDuration >>= 1;
-            }
-        }
-
-        if (s.videoCodec == FourCC("pr24")) {
-            s.videoCodec = FourCC("dvc ");
-            s.pulldown24p = 1;
-            s.movieTimescale = 2997;
-            s.sampleDuration = 100;
-            uint8_t answer[16] = {};
-            if (mExportInfoSuite) mExportInfoSuite->GetExportSourceInfo(id, 15, answer);
-            s.mergeFields = answer[4] == 0 ? 1 : 0;
-        }
-
-        // What the frame callback queues for writing.
         const uint32_t code = s.videoCodec;
-        if (const uint32_t uncompressed = GetUncompressedRenderFormat(*this, code, s.height)) {
-            s.callbackPixelFormat = uncompressed;
-            s.frameProcessing = 1;
-        } else if (IsDNxCodec(code) || (code == FourCC("rle ") && IsAnimationNativeEncoderEnabled())) {
-            if (IsDNxCodec(code) && mDNxParamHelper.IsDNxHR(mDNxParamHelper.GetCompressionID(id, 0, mExportParamSuite)))
-                s.videoCodec = FourCC("AVdh");
-            s.callbackPixelFormat = CompressedFrameFormatName(s.videoCodec);
-            s.frameProcessing = 1;
-        } else if (code == FourCC("CFHD")) {
-            s.callbackPixelFormat = s.bitDepthCode == 2 ? 0x59464340u : 0x48464340u;  // '@CFY', '@CFH'
-            s.frameProcessing = 1;
-        } else if (IsProResFamilyCodec(code)) {
-            s.callbackPixelFormat = CompressedFrameFormatName(code);
-            s.frameProcessing = 1;
-            SetColorCodes();
-        } else if (IsH26xCodec(code)) {
-            s.callbackPixelFormat = s.height > 576 ? 0x1A11u : 0x1811u;
-            s.frameProcessing = 0;
-            SetColorCodes();
-        } else {
-            s.callbackPixelFormat = s.bitDepthCode == 4 || s.bitDepthCode == 5 ? 0x1084u : 0x1004u;
-            s.frameProcessing = 0;
-        }
-
         s.expandStills = GetExpandStills() && code != FourCC("avc1") && code != FourCC("h261") &&
                          code != FourCC("h263") && code != FourCC("mp4v");
         s.keyFrameInterval = GetKeyframeEvery();
@@ -173,6 +93,95 @@ void Wrenfield::PrepareExport() {
     ReadSequenceMarkers();
     ReadClosedCaptions();
     InitSmartRendering();
+}
+
+void Wrenfield::ReadAlphaSettings(uint32_t id) {
+    mAlpha = 0;
+    mMatteColor = 0;
+    mInvertAlpha = 0;
+    if (KMX::GetApplicationType() != 1) return;
+    // A setting counts only while the host shows it and lets it be changed.
+    auto visibleValue = [&](const char* identifier) -> int32_t {
+        const ParamValueRecord record = ReadParamRecord(mExportParamSuite, id, mParamGroup, identifier);
+        return record.hidden == 0 && record.disabled == 0 ? ParamFieldValue<int32_t>(record.value) : 0;
+    };
+    mAlpha = visibleValue(kVideoAlphaTypeParam) != 0;
+    mMatteColor = uint32_t(visibleValue(kVideoAlphaMatteColorParam));
+    mInvertAlpha = visibleValue(kVideoAlphaInvertParam) != 0;
+}
+
+void Wrenfield::ChooseMovieTimescale() {
+    ExportSettings& s = mSettings;
+    s.movieTimescale = 0;
+    s.sampleDuration = 0;
+    if (s.frameDuration <= 0) return;
+    if (const zpLegacySuite* legacy = AcquireLegacySuite()) {
+        int32_t timescale = 0;
+        int32_t sampleDuration = 0;
+        legacy->GetTimescaleForFrameDuration(s.frameDuration, &timescale, &sampleDuration);
+        if (timescale > 0 && sampleDuration > 0) {
+            s.movieTimescale = uint32_t(timescale);
+            s.sampleDuration = uint32_t(sampleDuration);
+        }
+    }
+    if (s.movieTimescale == 0) {
+        // Without the host's answer: the exact ratio of a second to a frame, reduced.
+        const int64_t second = s.ticksPerSecond > 0 ? s.ticksPerSecond : kTicksPerSecond;
+        const int64_t g = std::gcd(second, s.frameDuration);
+        uint64_t timescale = uint64_t(second / g);
+        uint64_t sampleDuration = uint64_t(s.frameDuration / g);
+        while (timescale > INT32_MAX && sampleDuration > 1) {
+            timescale >>= 1;
+            sampleDuration >>= 1;
+        }
+        s.movieTimescale = uint32_t(timescale);
+        s.sampleDuration = uint32_t(sampleDuration);
+    }
+    const uint64_t fd = uint64_t(s.frameDuration);
+    const uint64_t frameCount = uint64_t(s.endTime) / fd - uint64_t(s.startTime) / fd;
+    while (uint64_t(s.sampleDuration) * frameCount >= (uint64_t(1) << 31) && s.sampleDuration > 1) {
+        s.movieTimescale >>= 1;
+        s.sampleDuration >>= 1;
+    }
+}
+
+void Wrenfield::PrepareDV24pPulldown(uint32_t id) {
+    ExportSettings& s = mSettings;
+    s.videoCodec = FourCC("dvc ");
+    s.pulldown24p = 1;
+    s.movieTimescale = 2997;
+    s.sampleDuration = 100;
+    uint8_t answer[16] = {};
+    if (mExportInfoSuite) mExportInfoSuite->GetExportSourceInfo(id, 15, answer);
+    s.mergeFields = answer[4] == 0 ? 1 : 0;
+}
+
+void Wrenfield::ChooseQueuedFrameFormat(uint32_t id) {
+    ExportSettings& s = mSettings;
+    const uint32_t code = s.videoCodec;
+    if (const uint32_t uncompressed = GetUncompressedRenderFormat(*this, code, s.height)) {
+        s.callbackPixelFormat = uncompressed;
+        s.frameProcessing = 1;
+    } else if (IsDNxCodec(code) || (code == FourCC("rle ") && IsAnimationNativeEncoderEnabled())) {
+        if (IsDNxCodec(code) && mDNxParamHelper.IsDNxHR(mDNxParamHelper.GetCompressionID(id, 0, mExportParamSuite)))
+            s.videoCodec = FourCC("AVdh");
+        s.callbackPixelFormat = CompressedFrameFormatName(s.videoCodec);
+        s.frameProcessing = 1;
+    } else if (code == FourCC("CFHD")) {
+        s.callbackPixelFormat = s.bitDepthCode == 2 ? 0x59464340u : 0x48464340u;  // '@CFY', '@CFH'
+        s.frameProcessing = 1;
+    } else if (IsProResFamilyCodec(code)) {
+        s.callbackPixelFormat = CompressedFrameFormatName(code);
+        s.frameProcessing = 1;
+        SetColorCodes();
+    } else if (IsH26xCodec(code)) {
+        s.callbackPixelFormat = s.height > 576 ? 0x1A11u : 0x1811u;
+        s.frameProcessing = 0;
+        SetColorCodes();
+    } else {
+        s.callbackPixelFormat = s.bitDepthCode == 4 || s.bitDepthCode == 5 ? 0x1084u : 0x1004u;
+        s.frameProcessing = 0;
+    }
 }
 
 void Wrenfield::SetColorCodes() {

@@ -216,6 +216,13 @@ public:
 
     // The export run.
     void PrepareExport();
+    // PrepareExport's steps: the alpha settings (read only under host application type 1), the
+    // movie timescale and sample duration of one frame, 24p DV written with 2:3 pulldown, and the
+    // pixel format the frame callback queues frames in.
+    void ReadAlphaSettings(uint32_t exporterID);
+    void ChooseMovieTimescale();
+    void PrepareDV24pPulldown(uint32_t exporterID);
+    void ChooseQueuedFrameFormat(uint32_t exporterID);
     int32_t GetIntParam(uint32_t exporterID, const char* identifier) const;
     std::u16string GetOutputFilePath() const;
     bool HasAsyncError() const;
