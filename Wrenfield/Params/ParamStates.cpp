@@ -124,6 +124,80 @@ void FitList(const DialogParamHelper& params, const char* identifier, Value& val
     for (const auto& [v, name] : entries) params.AddEntry(identifier, toField(v), name);
 }
 
+// The frame size within the item's limits: fixed (and disabled) for an item of one size.
+void FitFrameSize(const DialogParamHelper& params, const VideoCodecItem& item, bool dnxConstrains) {
+    const bool fixed = item.minWidth != 0 && item.minWidth == item.maxWidth && item.minHeight != 0 &&
+                       item.minHeight == item.maxHeight;
+    const int32_t heightLimit = KMX::GetApplicationType() == 1 ? 30000 : 8192;
+    auto fitSize = [&](const char* identifier, uint32_t minimum, uint32_t maximum, int32_t noMaximum) {
+        ParamValueRecord r = params.Read(identifier, 0);
+        if (!dnxConstrains) r.disabled = 0;
+        if (fixed) {
+            SetParamFieldValue(r.value, int32_t(minimum));
+            r.disabled = 1;
+        }
+        const int32_t lo = minimum != 0 ? int32_t(minimum) : 8;
+        const int32_t hi = maximum != 0 ? int32_t(maximum) : noMaximum;
+        SetParamFieldValue(r.minimum, lo);
+        SetParamFieldValue(r.maximum, hi);
+        int32_t v = ParamFieldValue<int32_t>(r.value);
+        v = std::min(std::max(v, lo), hi);
+        SetParamFieldValue(r.value, v);
+        params.Write(identifier, r, 0);
+    };
+    fitSize(kVideoWidthParam, item.minWidth, item.maxWidth, 30000);
+    fitSize(kVideoHeightParam, item.minHeight, item.maxHeight, heightLimit);
+}
+
+// The frame-rate list: the item's own rates, else the host's; disabled for an item of one rate.
+void FitFrameRates(const DialogParamHelper& params, const VideoCodecItem& item, const HostListCaches& caches) {
+    ParamValueRecord r = params.Read(kVideoFPSParam, 0);
+    r.disabled = item.frameDurations.size() == 1 ? 1 : 0;
+    std::vector<int64_t> current;
+    for (const ParamValueField& f : params.ListFields(kVideoFPSParam)) current.push_back(DurationOf(f));
+    std::vector<int64_t> own;
+    for (int64_t d : item.frameDurations) own.push_back(d == 0 ? kNoDuration : d);
+    int64_t value = ParamFieldValue<int64_t>(r.value);
+    if (value == 0) value = kNoDuration;
+    FitList(params, kVideoFPSParam, value, current, own, caches.frameRates, caches.frameRateNames, false, 0,
+            [](int64_t d) { return MakeParamField(d == kNoDuration ? int64_t(0) : d); });
+    SetParamFieldValue(r.value, value == kNoDuration ? int64_t(0) : value);
+    params.Write(kVideoFPSParam, r, 0);
+}
+
+// The pixel-aspect list: the item's own ratios, else the host's; disabled for an item of one ratio.
+void FitPixelAspects(const DialogParamHelper& params, const VideoCodecItem& item, const HostListCaches& caches) {
+    ParamValueRecord r = params.Read(kVideoAspectParam, 0);
+    r.disabled = item.pixelAspectRatios.size() == 1 ? 1 : 0;
+    std::vector<PixelAspectRatio> current;
+    for (const ParamValueField& f : params.ListFields(kVideoAspectParam)) current.push_back(AspectOf(f.bytes));
+    PixelAspectRatio value = AspectOf(r.value);
+    FitList(params, kVideoAspectParam, value, current, item.pixelAspectRatios, caches.aspectRatios,
+            caches.aspectNames, true, item.pixelAspectRatios.empty() ? 1 : 0, AspectField);
+    const ParamValueField field = AspectField(value);
+    std::memcpy(r.value, field.bytes, 8);
+    params.Write(kVideoAspectParam, r, 0);
+}
+
+// The field order: the host's choices again once DNx output no longer constrains them, fixed
+// (and disabled) for an item of one field order.
+void FitFieldOrder(const DialogParamHelper& params, const VideoCodecItem& item, const HostListCaches& caches,
+                   bool dnxConstrains) {
+    if (!dnxConstrains) {
+        int32_t stays = 0;
+        FitList(params, kVideoFieldTypeParam, stays, params.IntList(kVideoFieldTypeParam), {},
+                caches.fieldTypes, caches.fieldTypeNames, true, std::nullopt, MakeParamField<int32_t>);
+    }
+    ParamValueRecord r = params.Read(kVideoFieldTypeParam, 0);
+    r.hidden = 0;
+    r.disabled = 0;
+    if (item.fieldOrder != 4) {
+        SetParamFieldValue(r.value, item.fieldOrder);
+        r.disabled = 1;
+    }
+    params.Write(kVideoFieldTypeParam, r, 0);
+}
+
 }  // namespace
 
 namespace testing {
@@ -194,81 +268,17 @@ void Wrenfield::UpdateParamStates(uint32_t exporterID, bool rebuild) {
     }
     params.Write(kAudioCodecParam, audioCodec, 0);
 
-    // Frame size.
-    const bool fixed = item.minWidth != 0 && item.minWidth == item.maxWidth && item.minHeight != 0 &&
-                       item.minHeight == item.maxHeight;
-    const int32_t heightLimit = KMX::GetApplicationType() == 1 ? 30000 : 8192;
-    auto fitSize = [&](const char* identifier, uint32_t minimum, uint32_t maximum, int32_t noMaximum) {
-        ParamValueRecord r = params.Read(identifier, 0);
-        if (!dnxConstrains) r.disabled = 0;
-        if (fixed) {
-            SetParamFieldValue(r.value, int32_t(minimum));
-            r.disabled = 1;
-        }
-        const int32_t lo = minimum != 0 ? int32_t(minimum) : 8;
-        const int32_t hi = maximum != 0 ? int32_t(maximum) : noMaximum;
-        SetParamFieldValue(r.minimum, lo);
-        SetParamFieldValue(r.maximum, hi);
-        int32_t v = ParamFieldValue<int32_t>(r.value);
-        v = std::min(std::max(v, lo), hi);
-        SetParamFieldValue(r.value, v);
-        params.Write(identifier, r, 0);
-    };
-    fitSize(kVideoWidthParam, item.minWidth, item.maxWidth, 30000);
-    fitSize(kVideoHeightParam, item.minHeight, item.maxHeight, heightLimit);
-
+    FitFrameSize(params, item, dnxConstrains);
     HostListCaches caches;
     {
         std::lock_guard lock(sHostListCacheMutex);
         caches = sHostListCaches;
     }
-
-    // Frame rates.
     if (!dnxConstrains) {
-        ParamValueRecord r = params.Read(kVideoFPSParam, 0);
-        r.disabled = item.frameDurations.size() == 1 ? 1 : 0;
-        std::vector<int64_t> current;
-        for (const ParamValueField& f : params.ListFields(kVideoFPSParam)) current.push_back(DurationOf(f));
-        std::vector<int64_t> own;
-        for (int64_t d : item.frameDurations) own.push_back(d == 0 ? kNoDuration : d);
-        int64_t value = ParamFieldValue<int64_t>(r.value);
-        if (value == 0) value = kNoDuration;
-        FitList(params, kVideoFPSParam, value, current, own, caches.frameRates, caches.frameRateNames, false, 0,
-                [](int64_t d) { return MakeParamField(d == kNoDuration ? int64_t(0) : d); });
-        SetParamFieldValue(r.value, value == kNoDuration ? int64_t(0) : value);
-        params.Write(kVideoFPSParam, r, 0);
+        FitFrameRates(params, item, caches);
+        FitPixelAspects(params, item, caches);
     }
-
-    // Pixel aspect ratios.
-    if (!dnxConstrains) {
-        ParamValueRecord r = params.Read(kVideoAspectParam, 0);
-        r.disabled = item.pixelAspectRatios.size() == 1 ? 1 : 0;
-        std::vector<PixelAspectRatio> current;
-        for (const ParamValueField& f : params.ListFields(kVideoAspectParam)) current.push_back(AspectOf(f.bytes));
-        PixelAspectRatio value = AspectOf(r.value);
-        FitList(params, kVideoAspectParam, value, current, item.pixelAspectRatios, caches.aspectRatios,
-                caches.aspectNames, true, item.pixelAspectRatios.empty() ? 1 : 0, AspectField);
-        const ParamValueField field = AspectField(value);
-        std::memcpy(r.value, field.bytes, 8);
-        params.Write(kVideoAspectParam, r, 0);
-    }
-
-    // Field type: the host's choices again once DNx output no longer constrains them.
-    {
-        if (!dnxConstrains) {
-            int32_t stays = 0;
-            FitList(params, kVideoFieldTypeParam, stays, params.IntList(kVideoFieldTypeParam), {},
-                    caches.fieldTypes, caches.fieldTypeNames, true, std::nullopt, MakeParamField<int32_t>);
-        }
-        ParamValueRecord r = params.Read(kVideoFieldTypeParam, 0);
-        r.hidden = 0;
-        r.disabled = 0;
-        if (item.fieldOrder != 4) {
-            SetParamFieldValue(r.value, item.fieldOrder);
-            r.disabled = 1;
-        }
-        params.Write(kVideoFieldTypeParam, r, 0);
-    }
+    FitFieldOrder(params, item, caches, dnxConstrains);
 
     SetParamDisabled(exporterID, kKeyframeEveryParam, !item.allowsKeyFrameInterval);
     SetParamDisabled(exporterID, kReorderFramesParam, !item.allowsFrameReordering);
