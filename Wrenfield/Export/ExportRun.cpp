@@ -75,8 +75,29 @@ bool Wrenfield::HasAsyncError() const { return mFirstError.load(std::memory_orde
 zpResult Wrenfield::Export() {
     PrepareExport();
     const ExportSettings& s = mSettings;
-    const uint32_t id = GetExporterID();
+    if (const zpResult r = CheckExportRequest(); r != kZpResultSuccess) return r;
 
+    RunHold hold(*this);
+    if (s.hasVideo) {
+        if (const zpResult r = StartVideo(hold); r != kZpResultSuccess) return r;
+    }
+    if (s.hasAudio) {
+        if (const zpResult r = StartAudio(); r != kZpResultSuccess) return r;
+    }
+    const zpResult result = FinishMovieFile(WriteMovie());
+
+    hold.ReleaseRenderers();
+    if (s.hasVideo) {
+        ReportVideoUsage();
+        hold.RemoveMarker();
+    }
+    if (s.hasAudio) ReportAudioUsage();
+    return result;
+}
+
+zpResult Wrenfield::CheckExportRequest() {
+    const ExportSettings& s = mSettings;
+    const uint32_t id = GetExporterID();
     if (!s.hasVideo && !s.hasAudio) return kResultNothingToExport;
 
     if (!IsCodecInList(*this, true, s.videoCodec)) {
@@ -121,52 +142,59 @@ zpResult Wrenfield::Export() {
     if (s.hasVideo && IsDNxCodec(s.videoCodec) &&
         !Pallant::WritesDNxAlphaType(GetIntParam(id, kDNxAlphaTypeParam)))
         return kResultDNxAlphaUnsupported;
+    return kZpResultSuccess;
+}
 
-    RunHold hold(*this);
+zpResult Wrenfield::StartVideo(RunHold& hold) {
+    const ExportSettings& s = mSettings;
+    const uint32_t id = GetExporterID();
+    const uint64_t fd = uint64_t(s.frameDuration);
+    mFirstFrame = int32_t(uint64_t(s.startTime) / fd);
+    mEndFrame = int32_t(uint64_t(s.endTime) / fd);
+    mNextFrameToRequest = mNextFrameToWrite = mFirstFrame;
+
+    if (const zpResult r = StartVideoRenderer(); r != kZpResultSuccess) return r;
+
+    const int32_t depth = GetBoolParam(id, kRenderDeepColorParam) || s.bitDepthCode > 3 ? 5 : 0;
+    mRequestLimit = ExporterCalcMaxRequests(uint32_t(s.width), uint32_t(s.height), depth,
+                                            Pallant::EnableMoreQueuedRendersForQuickTime());
+    if (KMX::GetApplicationType() == 1) mRequestLimit = 1;
+    hold.SetMarker(mRequestLimit);
+
+    mRequestedPixelFormats.clear();
+    if (s.videoCodec == FourCC("avc1")) {
+        if (const zpResult r = SetUpH26xEncoder(); r != kZpResultSuccess) return r;
+        const uint32_t input = mH26xEncoder->mInputPixelFormat;
+        mRequestedPixelFormats.push_back(input);
+        mRenderPixelFormat = GV::SDKToBEPixelFormat(input);
+    } else {
+        mRenderPixelFormat = GetRenderPixelFormat(*this, s.videoCodec, s.bitDepthCode, s.deepColor != 0, s.height);
+        mRequestedPixelFormats.push_back(GV::BEToSDKPixelFormat(mRenderPixelFormat));
+    }
+    mFramesInFlight.exchange(0);
+    return kZpResultSuccess;
+}
+
+zpResult Wrenfield::StartAudio() {
+    const ExportSettings& s = mSettings;
+    const int64_t sampleDuration = s.sampleRate != 0
+                                       ? int64_t(double(qelmediatypes::kTicksPerSecond) / double(s.sampleRate))
+                                       : std::numeric_limits<int64_t>::max();
+    int64_t start = s.startTime;
+    int64_t end = s.endTime;
     if (s.hasVideo) {
-        const uint64_t fd = uint64_t(s.frameDuration);
-        mFirstFrame = int32_t(uint64_t(s.startTime) / fd);
-        mEndFrame = int32_t(uint64_t(s.endTime) / fd);
-        mNextFrameToRequest = mNextFrameToWrite = mFirstFrame;
-
-        if (const zpResult r = StartVideoRenderer(); r != kZpResultSuccess) return r;
-
-        const int32_t depth = GetBoolParam(id, kRenderDeepColorParam) || s.bitDepthCode > 3 ? 5 : 0;
-        mRequestLimit = ExporterCalcMaxRequests(uint32_t(s.width), uint32_t(s.height), depth,
-                                                Pallant::EnableMoreQueuedRendersForQuickTime());
-        if (KMX::GetApplicationType() == 1) mRequestLimit = 1;
-        hold.SetMarker(mRequestLimit);
-
-        mRequestedPixelFormats.clear();
-        if (s.videoCodec == FourCC("avc1")) {
-            if (const zpResult r = SetUpH26xEncoder(); r != kZpResultSuccess) return r;
-            const uint32_t input = mH26xEncoder->mInputPixelFormat;
-            mRequestedPixelFormats.push_back(input);
-            mRenderPixelFormat = GV::SDKToBEPixelFormat(input);
-        } else {
-            mRenderPixelFormat = GetRenderPixelFormat(*this, s.videoCodec, s.bitDepthCode, s.deepColor != 0, s.height);
-            mRequestedPixelFormats.push_back(GV::BEToSDKPixelFormat(mRenderPixelFormat));
-        }
-        mFramesInFlight.exchange(0);
+        const int64_t fd = s.frameDuration != 0 ? s.frameDuration : std::numeric_limits<int64_t>::max();
+        start = qelmediatypes::TickTime::AlignToFrame(start, fd);
+        end = qelmediatypes::TickTime::AlignToFrame(end, fd);
     }
+    mAudioStart = mAudioPosition = qelmediatypes::TickTime::ToFrame64(start, sampleDuration);
+    mAudioEnd = qelmediatypes::TickTime::ToFrame64(end, sampleDuration);
 
-    if (s.hasAudio) {
-        const int64_t sampleDuration = s.sampleRate != 0 ? int64_t(double(qelmediatypes::kTicksPerSecond) / double(s.sampleRate))
-                                                         : std::numeric_limits<int64_t>::max();
-        int64_t start = s.startTime;
-        int64_t end = s.endTime;
-        if (s.hasVideo) {
-            const int64_t fd = s.frameDuration != 0 ? s.frameDuration : std::numeric_limits<int64_t>::max();
-            start = qelmediatypes::TickTime::AlignToFrame(start, fd);
-            end = qelmediatypes::TickTime::AlignToFrame(end, fd);
-        }
-        mAudioStart = mAudioPosition = qelmediatypes::TickTime::ToFrame64(start, sampleDuration);
-        mAudioEnd = qelmediatypes::TickTime::ToFrame64(end, sampleDuration);
+    return StartAudioRenderer();
+}
 
-        if (const zpResult r = StartAudioRenderer(); r != kZpResultSuccess) return r;
-    }
-
-    zpResult result = WriteMovie();
+zpResult Wrenfield::FinishMovieFile(zpResult result) {
+    const ExportSettings& s = mSettings;
     if (result == 0 || result == 2) result = WriteVRMetadata(result);
     // Only a finished movie, its VR metadata added, takes the output's name; anything else
     // leaves the output as it was.
@@ -175,13 +203,6 @@ zpResult Wrenfield::Export() {
     } else {
         RemoveMovieFile(s.moviePath);
     }
-
-    hold.ReleaseRenderers();
-    if (s.hasVideo) {
-        ReportVideoUsage();
-        hold.RemoveMarker();
-    }
-    if (s.hasAudio) ReportAudioUsage();
     return result;
 }
 

@@ -424,6 +424,13 @@ private:
     void ReleaseAudioRenderer();
     // What one export run holds of the host: its renderers and its request-limit marker.
     class RunHold;
+    // Export's steps: the request's checks before anything is made (a result other than 0 ends
+    // the export), the video renderer, request limit and encoder, the audio renderer, and the
+    // finished movie's VR metadata and rename (the movie file is removed on failure).
+    zpResult CheckExportRequest();
+    zpResult StartVideo(RunHold& hold);
+    zpResult StartAudio();
+    zpResult FinishMovieFile(zpResult result);
 
     // The legacy suite, acquired once per export.
     bool mLegacySuiteAsked = false;
