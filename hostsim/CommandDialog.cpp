@@ -1,5 +1,6 @@
 #include "CommandDialog.h"
 
+#include "CodecFormats.h"
 #include "CommandReports.h"
 #include "DialogPrint.h"
 #include "DialogValues.h"
@@ -270,6 +271,7 @@ void ChangeSettings(hostsim::Host& host, Dialog& dialog, const Options& o, const
         params.SetInt("CRVNVideoCodec", int32_t(codec));
         dialog.Changed("CRVNVideoCodec");
         StoreVideoFormat(params, s, &dialog, o);
+        RefuseFormat(o, codec, DVFormatProblem(params, s));
     }
     if (o.bitDepth) {
         params.SetInt("CRVNVideoBitDepth", ResolveBitDepth(params, *o.bitDepth));
@@ -360,6 +362,46 @@ void CheckDNxFormat(const hostsim::ParamStore& params, const Settings& s) {
         throw UsageError{"--field-order: " + compression + " is " +
                          listed("CRVNVideoFieldType", reinterpret_cast<const uint8_t*>(&fieldType), 4).first +
                          " (choose another compression with --param CRVNVideoResolution)"};
+}
+
+void RefuseFormat(const Options& o, uint32_t codec, const std::string& why) {
+    if (why.empty()) return;
+    throw UsageError{o.matchSource ? "--match-source: the source matches '" + FourCCText(codec) + "', but " + why
+                                   : "--codec " + FourCCText(codec) + ": " + why};
+}
+
+std::string DVFormatProblem(const hostsim::ParamStore& params, const Settings& s) {
+    const uint32_t codec = uint32_t(params.Value<int32_t>("CRVNVideoCodec"));
+    const std::optional<hostsim::StoredParam> width = params.Find("CRVNVideoWidth");
+    if (codec == FourCC("AVdn") || codec == FourCC("AVdh") || !width || width->record.disabled == 0) return "";
+    const std::optional<hostsim::StoredParam> fps = params.Find("CRVNVideoFPS");
+    const bool ticks = fps && (fps->type == kParamTypeInt64 || fps->type == kParamTypeTime);
+    bool rateListed = false;
+    std::string rates;
+    if (fps) {
+        for (const auto& [value, name] : fps->list) {
+            int64_t duration = 0;
+            std::memcpy(&duration, value.bytes, sizeof duration);
+            if (!ticks || duration <= 0) continue;
+            rateListed = rateListed || duration == s.rate.frameDuration;
+            rates += (rates.empty() ? "" : " or ") + hostsim::FrameRateText(duration);
+        }
+    }
+    const int64_t w = params.Value<int32_t>("CRVNVideoWidth"), h = params.Value<int32_t>("CRVNVideoHeight");
+    const int32_t fieldOrder = params.Value<int32_t>("CRVNVideoFieldType");
+    // Progressive frames are taken as the codec's own field order when none is given; one given
+    // is held to it by the dialog.
+    const bool fields = s.fieldType == 0 || s.fieldType == fieldOrder;
+    if (w == s.width && h == s.height && rateListed && params.Value<int64_t>("CRVNVideoFPS") == s.rate.frameDuration &&
+        fields)
+        return "";
+    std::string name;
+    if (const std::optional<hostsim::StoredParam> codecs = params.Find("CRVNVideoCodec"))
+        for (const auto& [value, text] : codecs->list)
+            if (std::memcmp(value.bytes, &codec, sizeof codec) == 0) name = qelcore::string::UTF16ToStd8String(text);
+    static const char* const kFields[] = {"progressive", "upper field first", "lower field first"};
+    return name + " (" + FourCCText(codec) + ") takes " + std::to_string(w) + "x" + std::to_string(h) + " at " + rates +
+           " fps, " + (fieldOrder >= 0 && fieldOrder <= 2 ? kFields[fieldOrder] : "field type " + std::to_string(fieldOrder));
 }
 
 }  // namespace wrenexport

@@ -54,7 +54,8 @@ uint32_t ResolveCodec(const std::string& codec, const std::optional<hostsim::Sto
 // told to `dialog` when there is one.
 void StoreVideoFormat(hostsim::ParamStore& params, const Settings& s, Dialog* dialog, const Options& o);
 
-// The user's settings, each stored as the export dialog stores it and told to the plug-in.
+// The user's settings, each stored as the export dialog stores it and told to the plug-in. A DV
+// format the dialog does not hold once the codec is chosen is refused before the rest.
 void ChangeSettings(hostsim::Host& host, Dialog& dialog, const Options& o, const Settings& s, uint32_t codec,
                     const std::vector<std::string>& published);
 
@@ -63,5 +64,14 @@ void CheckH264Format(const hostsim::ParamStore& params, const Settings& s);
 
 // A DNx frame size, rate, field order or alpha the chosen compression does not take is refused.
 void CheckDNxFormat(const hostsim::ParamStore& params, const Settings& s);
+
+// For a codec of fixed formats (DV: the dialog holds the frame size), "" when the dialog holds
+// the frame size, rate and field order asked for, after the codec's change; otherwise one line
+// naming the format the codec takes, from the dialog's values and lists.
+std::string DVFormatProblem(const hostsim::ParamStore& params, const Settings& s);
+
+// Refuses a format the codec does not take (`why` says what it takes; "" passes): for --codec,
+// or for the codec source matching chose.
+void RefuseFormat(const Options& o, uint32_t codec, const std::string& why);
 
 }  // namespace wrenexport

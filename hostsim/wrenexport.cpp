@@ -91,11 +91,10 @@ int Run(const Options& o) {
     }
 
     uint32_t codec = o.matchSource ? uint32_t(params.Value<int32_t>("CRVNVideoCodec")) : ResolveCodec(o.codec, codecList);
-    // As the export dialog would, offer a codec only the sizes, rates and field orders it encodes.
-    if (const std::string why = hostsim::CodecFormatProblem(codec, s.width, s.height, s.rate.frameDuration, s.fieldType);
-        !why.empty())
-        throw UsageError{o.matchSource ? "--match-source: the source matches '" + FourCCText(codec) + "', but " + why
-                                       : "--codec " + FourCCText(codec) + ": " + why};
+    // As the export dialog would, offer a codec only the sizes, rates and field orders it encodes;
+    // a DV codec's are fixed, and the dialog holds them once the codec is chosen.
+    RefuseFormat(o, codec, hostsim::CodecFormatProblem(codec, s.width, s.height, s.rate.frameDuration, s.fieldType));
+    if (o.matchSource) RefuseFormat(o, codec, DVFormatProblem(params, s));
     ChangeSettings(host, dialog, o, s, codec, published);
     codec = uint32_t(params.Value<int32_t>("CRVNVideoCodec"));
     if (!o.listParams && !o.summary) {
