@@ -13,40 +13,6 @@ namespace hostsim {
 
 namespace {
 
-
-constexpr int64_t k2997 = 8475667200, k23976 = 10594584000, k25 = 10160640000, k5994 = 4237833600, k50 = 5080320000;
-
-constexpr DVCodecFormat kDVFormats[] = {
-    {FourCC("pr24"), "DV25 NTSC 24p", 720, 480, {k23976}, 0},
-    {FourCC("dvc "), "DV25 NTSC", 720, 480, {k2997}, 2},
-    {FourCC("dv5n"), "DV50 NTSC", 720, 480, {k2997}, 2},
-    {FourCC("dvcp"), "DV25 PAL", 720, 576, {k25}, 2},
-    {FourCC("dv5p"), "DV50 PAL", 720, 576, {k25}, 2},
-    {FourCC("dvh6"), "DVCPRO HD 1080i60", 1280, 1080, {k2997}, 1},
-    {FourCC("dvh3"), "DVCPRO HD 1080p30", 1280, 1080, {k2997, k23976}, 0},
-    {FourCC("dvh5"), "DVCPRO HD 1080i50", 1440, 1080, {k25}, 1},
-    {FourCC("dvh2"), "DVCPRO HD 1080p25", 1440, 1080, {k25}, 0},
-    {FourCC("dvhp"), "DVCPRO HD 720p60", 960, 720, {k5994, k2997, k23976}, 0},
-    {FourCC("dvhq"), "DVCPRO HD 720p50", 960, 720, {k50, k25}, 0},
-};
-
-std::string DVProblem(const DVCodecFormat& f, int64_t width, int64_t height, int64_t duration, int32_t fieldType) {
-    bool rate = false;
-    std::string rates;
-    for (int64_t d : f.frameDurations) {
-        if (d == 0) break;
-        rate = rate || d == duration;
-        rates += (rates.empty() ? "" : " or ") + FrameRateText(d);
-    }
-    const bool fields = fieldType == 0 || fieldType == f.fieldOrder;
-    if (width == f.width && height == f.height && rate && fields) return "";
-    // Progressive frames are taken as the codec's own field order when none is given; one given
-    // is held to it by the dialog.
-    static const char* const kFields[] = {"progressive", "upper field first", "lower field first"};
-    return std::string(f.name) + " (" + FourCCText(f.code) + ") takes " + std::to_string(f.width) + "x" +
-           std::to_string(f.height) + " at " + rates + " fps, " + kFields[f.fieldOrder];
-}
-
 std::string SizeProblem(const char* name, uint32_t minWidth, uint32_t minHeight, uint32_t maxWidth,
                         uint32_t maxHeight) {
     return std::string(name) + " needs a frame size of at least " + std::to_string(minWidth) + "x" +
@@ -85,12 +51,6 @@ std::string CineFormProblem(int64_t width, int64_t height) {
 
 }  // namespace
 
-const DVCodecFormat* FindDVCodecFormat(uint32_t codec) {
-    for (const DVCodecFormat& f : kDVFormats)
-        if (f.code == codec) return &f;
-    return nullptr;
-}
-
 std::string FrameRateText(int64_t frameDuration, int64_t ticksPerSecond) {
     char text[32];
     std::snprintf(text, sizeof text, "%.3f", double(ticksPerSecond) / double(frameDuration));
@@ -100,10 +60,8 @@ std::string FrameRateText(int64_t frameDuration, int64_t ticksPerSecond) {
     return s;
 }
 
-std::string CodecFormatProblem(uint32_t codec, int64_t width, int64_t height, int64_t frameDurationTicks,
+std::string CodecFormatProblem(uint32_t codec, int64_t width, int64_t height, int64_t /*frameDurationTicks: the codecs checked here take any rate*/,
                                int32_t fieldType) {
-    if (const DVCodecFormat* f = FindDVCodecFormat(codec))
-        return DVProblem(*f, width, height, frameDurationTicks, fieldType);
     switch (codec) {
     case FourCC("apco"):
     case FourCC("apcs"):

@@ -10,22 +10,12 @@ namespace hostsim {
 // "" when the codec (a four-character code, most significant byte first) encodes frames of
 // that size, duration (ticks of 1/254016000000 s) and field type (0 progressive, 1 upper field
 // first, 2 lower field first); otherwise one line naming what the codec takes. Codes the host
-// knows no limits of (H.264, HEVC, unknown codes) answer "": the plug-in decides.
+// knows no limits of (DV, whose fixed formats the plug-in's dialog holds, H.264, HEVC, unknown
+// codes) answer "": the plug-in decides.
 std::string CodecFormatProblem(uint32_t codec, int64_t width, int64_t height, int64_t frameDurationTicks,
                                int32_t fieldType);
 
 // The frame rate of a frame duration (ticks, above 0) as a user writes it: 29.97, 23.976, 25.
 std::string FrameRateText(int64_t frameDuration, int64_t ticksPerSecond = 254016000000);
-
-// The fixed formats of a DV code (the plug-in's catalogue entries for them): name, size, frame
-// durations and field order (0 progressive, 1 upper first, 2 lower first). Null for other codes.
-struct DVCodecFormat {
-    uint32_t code;
-    const char* name;
-    uint32_t width, height;
-    int64_t frameDurations[3];  // 0 ends the list
-    int32_t fieldOrder;
-};
-const DVCodecFormat* FindDVCodecFormat(uint32_t codec);
 
 }  // namespace hostsim

@@ -1,6 +1,5 @@
 // The host's smart rendering: the sequence's source clips as video segments, registered with
 // an export whose format they already have, and their stored frames delivered on request.
-#include "CodecFormats.h"
 #include "ExportHost.h"
 #include "Host.h"
 #include "sdk/ClipRenderSuite.h"
@@ -132,13 +131,13 @@ zpResult ExportHost::RegisterSegments(int32_t slot, zpAddSmartRenderSegmentProc 
             const int32_t bitDepth = params.Value<int32_t>("CRVNVideoBitDepth");
             target.depth = bitDepth == 3 || bitDepth == 5 ? 32 : 24;
         }
-        // DV frames carry their display aspect: they pass through only at the export's.
-        if (FindDVCodecFormat(uint32_t(params.Value<int32_t>("CRVNVideoCodec")))) {
-            const auto aspect = params.Value<std::array<int32_t, 2>>("CRVNVideoAspect");
-            target.dvAspect = DVDisplayAspect(aspect[0], aspect[1]);
-        }
+        // DV frames carry their display aspect: they pass through only at the export's. Only DV
+        // clips have one, and a clip qualifies only in the export's own codec.
+        const auto aspect = params.Value<std::array<int32_t, 2>>("CRVNVideoAspect");
+        const int32_t dvAspect = DVDisplayAspect(aspect[0], aspect[1]);
         for (const SourceClip& clip : mSourceClips) {
             const SegmentFormat& f = clip.movie->Format();
+            target.dvAspect = f.dvAspect != 0 ? dvAspect : 0;
             if (!SegmentQualifies(f, target)) continue;
             SmartRenderSegment segment;
             segment.segmentID = clip.segmentID;

@@ -1,19 +1,15 @@
-// The host's check of what a codec encodes: the answer per family, and the DV formats it
-// knows are the plug-in catalogue's.
+// The host's check of what a codec encodes: the answer per family.
 #include "CodecFormats.h"
-#include "VideoCodecCatalogue.h"
-#include "Wrenfield.h"
+#include "sdk/ZpTypes.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
-#include <vector>
 
 namespace {
 
 
-constexpr int64_t k2997 = 8475667200, k23976 = 10594584000, k25 = 10160640000, k5994 = 4237833600,
-                  k50 = 5080320000;
+constexpr int64_t k25 = 10160640000, k5994 = 4237833600;
 
 struct ProblemCase {
     const char code[5];
@@ -27,29 +23,6 @@ TEST(CodecFormatProblem, AnswersPerFamily) {
         "CineForm needs a frame size of at least 48x32 and at most 8192x4320, a width that is a multiple of 16, and "
         "a height that is a multiple of 16 where the width is not a multiple of 32";
     const ProblemCase cases[] = {
-        // DV: the size, one of the rates, the field order or progressive frames.
-        {"dvc ", 720, 480, k2997, 0, ""},
-        {"dvc ", 720, 480, k2997, 2, ""},
-        {"dvc ", 1920, 1080, k25, 0, "DV25 NTSC (dvc ) takes 720x480 at 29.97 fps, lower field first"},
-        {"dvc ", 720, 480, k2997, 1, "DV25 NTSC (dvc ) takes 720x480 at 29.97 fps, lower field first"},
-        {"dvc ", 720, 486, k2997, 0, "DV25 NTSC (dvc ) takes 720x480 at 29.97 fps, lower field first"},
-        {"dvcp", 720, 576, k25, 2, ""},
-        {"dvcp", 720, 480, k2997, 0, "DV25 PAL (dvcp) takes 720x576 at 25 fps, lower field first"},
-        {"dv5n", 1920, 1080, k25, 0, "DV50 NTSC (dv5n) takes 720x480 at 29.97 fps, lower field first"},
-        {"dv5p", 720, 576, k25, 0, ""},
-        {"pr24", 720, 480, k23976, 0, ""},
-        {"pr24", 3, 3, k23976, 0, "DV25 NTSC 24p (pr24) takes 720x480 at 23.976 fps, progressive"},
-        {"pr24", 720, 480, k23976, 2, "DV25 NTSC 24p (pr24) takes 720x480 at 23.976 fps, progressive"},
-        {"dvh6", 1280, 1080, k2997, 1, ""},
-        {"dvh6", 1280, 1080, k2997, 2, "DVCPRO HD 1080i60 (dvh6) takes 1280x1080 at 29.97 fps, upper field first"},
-        {"dvh3", 1280, 1080, k23976, 0, ""},
-        {"dvh3", 1280, 1080, k25, 0, "DVCPRO HD 1080p30 (dvh3) takes 1280x1080 at 29.97 or 23.976 fps, progressive"},
-        {"dvh5", 1440, 1080, k25, 1, ""},
-        {"dvh2", 1440, 1080, k2997, 0, "DVCPRO HD 1080p25 (dvh2) takes 1440x1080 at 25 fps, progressive"},
-        {"dvhp", 960, 720, k5994, 0, ""},
-        {"dvhp", 1280, 720, k25, 0, "DVCPRO HD 720p60 (dvhp) takes 960x720 at 59.94 or 29.97 or 23.976 fps, progressive"},
-        {"dvhq", 960, 720, k50, 0, ""},
-        {"dvhq", 1920, 1080, k25, 0, "DVCPRO HD 720p50 (dvhq) takes 960x720 at 50 or 25 fps, progressive"},
         // The codec library's compressors: sizes only, any rate.
         {"apch", 1920, 1080, k5994, 1, ""},
         {"apco", 2, 2, k25, 0, ""},
@@ -84,8 +57,10 @@ TEST(CodecFormatProblem, AnswersPerFamily) {
         {"CFHD", 720, 486, k25, 0, kCineFormSizes},
         {"CFHD", 8208, 64, k25, 0, kCineFormSizes},
         {"CFHD", 64, 4336, k25, 0, kCineFormSizes},
-        // Output not built yet, and codes the host knows nothing of: the plug-in decides.
+        // Output not built yet, and codes the host knows nothing of: the plug-in decides; so
+        // does the dialog for DV, whose fixed formats it holds.
         {"avc1", 3, 3, k25, 0, ""},
+        {"dvc ", 1920, 1080, k25, 0, ""},
         {"xxxx", 1, 1, 1, 0, ""},
     };
     for (const ProblemCase& c : cases) {
@@ -94,32 +69,6 @@ TEST(CodecFormatProblem, AnswersPerFamily) {
         EXPECT_EQ(hostsim::CodecFormatProblem(FourCC(c.code), c.width, c.height, c.frameDuration, c.fieldType),
                   c.problem);
     }
-}
-
-TEST(CodecFormatProblem, TheDVFormatsAreThePluginCataloguesOwn) {
-    std::vector<Wrenfield::VideoCodecItem> catalogue;
-    Wrenfield::BuildVideoCodecList(catalogue);
-    int fixed = 0;
-    for (const Wrenfield::VideoCodecItem& item : catalogue) {
-        const hostsim::DVCodecFormat* f = hostsim::FindDVCodecFormat(item.code);
-        if (item.minWidth == 0) {
-            EXPECT_EQ(f, nullptr) << "a code without fixed formats";
-            continue;
-        }
-        ++fixed;
-        ASSERT_NE(f, nullptr) << std::string(item.displayName.begin(), item.displayName.end());
-        EXPECT_EQ(std::u16string(f->name, f->name + std::char_traits<char>::length(f->name)), item.displayName);
-        EXPECT_EQ(f->width, item.minWidth);
-        EXPECT_EQ(f->width, item.maxWidth);
-        EXPECT_EQ(f->height, item.minHeight);
-        EXPECT_EQ(f->height, item.maxHeight);
-        std::vector<int64_t> durations;
-        for (int64_t d : f->frameDurations)
-            if (d != 0) durations.push_back(d);
-        EXPECT_EQ(durations, item.frameDurations) << f->name;
-        EXPECT_EQ(f->fieldOrder, item.fieldOrder) << f->name;
-    }
-    EXPECT_EQ(fixed, 11) << "ten DV codes and the 24p one";
 }
 
 }  // namespace
