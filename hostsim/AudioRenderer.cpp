@@ -2,6 +2,7 @@
 // Audio Param suite): the sequence's audio as a tone per channel.
 #include "ExportHost.h"
 #include "sdk/ExportAudioParamSuite.h"
+#include "qelmediatypes/TickTime.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,7 +11,7 @@ namespace hostsim {
 
 namespace {
 
-constexpr double kTicksPerSecond = 254016000000.0;
+constexpr double kTicksPerSecond = double(qelmediatypes::kTicksPerSecond);
 constexpr double kPi = 3.14159265358979323846;
 
 }  // namespace

@@ -2,6 +2,8 @@
 // rate and field order against it before it starts an export.
 #pragma once
 
+#include "qelmediatypes/TickTime.h"
+
 #include <cstdint>
 #include <string>
 
@@ -16,6 +18,6 @@ std::string CodecFormatProblem(uint32_t codec, int64_t width, int64_t height, in
                                int32_t fieldType);
 
 // The frame rate of a frame duration (ticks, above 0) as a user writes it: 29.97, 23.976, 25.
-std::string FrameRateText(int64_t frameDuration, int64_t ticksPerSecond = 254016000000);
+std::string FrameRateText(int64_t frameDuration, int64_t ticksPerSecond = qelmediatypes::kTicksPerSecond);
 
 }  // namespace hostsim

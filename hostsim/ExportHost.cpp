@@ -13,6 +13,7 @@
 #include "sdk/ExporterUtilitySuite.h"
 #include "sdk/LegacySuite.h"
 #include "sdk/SequenceAudioSuite.h"
+#include "qelmediatypes/TickTime.h"
 
 #include <unistd.h>
 
@@ -262,7 +263,7 @@ zpResult GetTimescaleForFrameDuration(int64_t frameDuration, int32_t* timescale,
         return kZpResultSuccess;
     }
     // The exact ratio, reduced, or no answer: a clipped part would give another rate.
-    constexpr int64_t kTicksPerSecond = 254016000000;
+    using qelmediatypes::kTicksPerSecond;
     const int64_t g = std::gcd(kTicksPerSecond, frameDuration);
     if (kTicksPerSecond / g > INT32_MAX || frameDuration / g > INT32_MAX) return kZpResultError;
     *timescale = int32_t(kTicksPerSecond / g);

@@ -6,6 +6,7 @@
 #include "ParamStore.h"
 #include "sdk/BasicSuite.h"
 #include "sdk/ParamRecords.h"
+#include "qelmediatypes/TickTime.h"
 
 #include <atomic>
 #include <map>
@@ -123,7 +124,7 @@ private:
     std::vector<Acquisition> mAcquisitions;
     ParamStore mParamStore;
     std::string mAcceleratedRenderInvocation = kDefaultAcceleratedRenderInvocation;
-    int64_t mTicksPerSecond = 254016000000;
+    int64_t mTicksPerSecond = qelmediatypes::kTicksPerSecond;
     std::vector<std::unique_ptr<std::u16string>> mStrings;
     ExportHost mExport;
     std::vector<SuiteCall> mSuiteCalls;

@@ -3,6 +3,7 @@
 #include "CodecFormats.h"
 #include "Host.h"
 #include "qelcore/String.h"
+#include "qelmediatypes/TickTime.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -56,7 +57,7 @@ void AddVideoSet(ParamStore& store) {
     store.Define("CRVNVideoQuality", quality);
     store.Define("CRVNVideoWidth", Param("CRVNBasicVideoGroup", kParamTypeInt, u"Width", Field(1920)));
     store.Define("CRVNVideoHeight", Param("CRVNBasicVideoGroup", kParamTypeInt, u"Height", Field(1080)));
-    StoredParam fps = Param("CRVNBasicVideoGroup", kParamTypeTime, u"Frame Rate", Field(int64_t(10160640000)));
+    StoredParam fps = Param("CRVNBasicVideoGroup", kParamTypeTime, u"Frame Rate", Field(qelmediatypes::kFrameDuration25));
     for (const auto& [ticks, name] : HostFrameRates()) fps.list.emplace_back(Field(ticks), name);
     store.Define("CRVNVideoFPS", fps);
     const int32_t square[2] = {1, 1};
@@ -112,8 +113,10 @@ void AddH26xBitrateSet(ParamStore& store) {
 
 const std::vector<std::pair<int64_t, std::u16string>>& HostFrameRates() {
     static const std::vector<std::pair<int64_t, std::u16string>> kRates = {
-        {10594584000, u"23.976"}, {10584000000, u"24"},    {10160640000, u"25"},    {8475667200, u"29.97"},
-        {8467200000, u"30"},      {5080320000, u"50"},     {4237833600, u"59.94"},  {4233600000, u"60"},
+        {qelmediatypes::kFrameDuration23976, u"23.976"}, {qelmediatypes::kFrameDuration24, u"24"},
+        {qelmediatypes::kFrameDuration25, u"25"},        {qelmediatypes::kFrameDuration2997, u"29.97"},
+        {qelmediatypes::kFrameDuration30, u"30"},        {qelmediatypes::kFrameDuration50, u"50"},
+        {qelmediatypes::kFrameDuration5994, u"59.94"},   {qelmediatypes::kFrameDuration60, u"60"},
     };
     return kRates;
 }

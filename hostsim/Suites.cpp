@@ -22,6 +22,7 @@
 #include "sdk/TimeSuite.h"
 #include "sdk/VixelCreator2Suite.h"
 #include "sdk/VixelSuite.h"
+#include "qelmediatypes/TickTime.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -100,8 +101,16 @@ zpResult GetTicksPerSecond(int64_t* ticksPerSecond) {
 
 // The ticks of one frame by the host's frame-rate codes; an unknown code changes nothing.
 zpResult GetTicksPerVideoFrame(int32_t frameRateCode, int64_t* ticksPerFrame) {
-    static constexpr int64_t kTicksByCode[] = {0,          10594584000, 10584000000, 10160640000, 8475667200,
-                                               8467200000, 5080320000,  4237833600,  4233600000};
+    using namespace qelmediatypes;
+    static constexpr int64_t kTicksByCode[] = {0,
+                                               kFrameDuration23976,
+                                               kFrameDuration24,
+                                               kFrameDuration25,
+                                               kFrameDuration2997,
+                                               kFrameDuration30,
+                                               kFrameDuration50,
+                                               kFrameDuration5994,
+                                               kFrameDuration60};
     if (!ticksPerFrame || frameRateCode < 1 || frameRateCode >= int32_t(std::size(kTicksByCode)))
         return kZpResultError;
     *ticksPerFrame = kTicksByCode[frameRateCode];
