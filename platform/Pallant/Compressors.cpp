@@ -31,9 +31,9 @@ using qelmediatypes::PixelFormatName;
 constexpr int kMaxThreads = 16;
 // Pictures smaller than this are converted on the calling thread alone.
 constexpr uint64_t kSharedRowsMinPixels = 320 * 240;
-// Joined frames smaller than this are copied on the calling thread alone: waking the workers
-// again would cost about what the copy does.
-constexpr size_t kSharedJoinMinBytes = size_t(2) << 20;
+// Joined frames smaller than this are copied by one thread: more would cost about what they
+// save.
+constexpr size_t kSharedJoinMinBytes = size_t(256) << 10;
 
 struct NamedLayout {
     uint32_t name;
@@ -422,22 +422,37 @@ bool LibraryCompressor::TakeWritableFrame() {
     return av_frame_is_writable(mFrame) || av_frame_make_writable(mFrame) >= 0;
 }
 
+bool LibraryCompressor::LayOutJoined() {
+    for (size_t i = 0; i < mBands.size(); ++i) {
+        if (!mBands[i].encoded) return false;
+        mBandBytes[i] = {mBands[i].packet->data, size_t(mBands[i].packet->size)};
+    }
+    if (!mJoin(mBandBytes, uint32_t(mContext->width), mJoinLayout)) return false;
+    const size_t size = mJoinLayout.size;
+    if (size > mJoinedCapacity) {
+        // Room to spare, so frames a little larger than the largest so far fit.
+        mJoinedCapacity = 0;
+        mJoined.reset(new (std::nothrow) uint8_t[size + size / 4]);
+        if (!mJoined) return false;
+        mJoinedCapacity = size + size / 4;
+    }
+    mJoinLayout.CopyHead(mJoined.get());
+    return true;
+}
+
 int32_t LibraryCompressor::CompressBands(const uint8_t* top, int64_t rowBytes, int64_t pts) {
     const uint32_t width = uint32_t(mContext->width);
     const auto writeRows = [&](uint32_t first, uint32_t lines) {
         for (uint32_t y = first; y < first + lines; ++y) WriteRow(mLayout, top + int64_t(y) * rowBytes, width, y, mFrame);
     };
-    // The rows cut into parts are converted first, each by one thread; whole rows are written
-    // and encoded by the thread that takes them.
-    auto job = [&](uint32_t i) {
-        if (i < mCutRowCount) {
-            CutRow& row = mCutRows[i];
-            writeRows(row.first, row.lines);
-            row.converted.store(pts, std::memory_order_release);
-            row.converted.notify_all();
-            return;
-        }
-        Band& b = mBands[i - mCutRowCount];
+    const uint32_t bands = uint32_t(mBands.size());
+    // The thread that ends the last band lays out the joined frame; the bands' bytes are then
+    // copied into it in a few shares, by the threads that found no band left to take.
+    std::atomic<uint32_t> bandsLeft{bands};
+    enum : uint32_t { kLayingOut, kLaidOut, kRefused };
+    std::atomic<uint32_t> joined{kLayingOut};
+    const uint32_t shares = mRowPool && mJoinedCapacity >= kSharedJoinMinBytes ? std::min(bands, mRowPool->Threads()) : 1;
+    const auto encode = [&](Band& b) {
         av_packet_unref(b.packet);
         if (b.cutRow == UINT32_MAX) {
             writeRows(b.first, b.lines);
@@ -456,27 +471,34 @@ int32_t LibraryCompressor::CompressBands(const uint8_t* top, int64_t rowBytes, i
         b.encoded = EncodePicture(b.context, b.picture, b.packet);
         av_frame_unref(b.picture);  // the encoder keeps its own reference where it needs one
     };
-    const uint32_t jobs = mCutRowCount + uint32_t(mBands.size());
+    // The rows cut into parts are converted first, each by one thread; whole rows are written
+    // and encoded by the thread that takes them.
+    auto job = [&](uint32_t i) {
+        if (i < mCutRowCount) {
+            CutRow& row = mCutRows[i];
+            writeRows(row.first, row.lines);
+            row.converted.store(pts, std::memory_order_release);
+            row.converted.notify_all();
+        } else if (i -= mCutRowCount; i < bands) {
+            encode(mBands[i]);
+            if (bandsLeft.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+                joined.store(LayOutJoined() ? kLaidOut : kRefused, std::memory_order_release);
+                joined.notify_all();
+            }
+        } else {
+            i -= bands;
+            uint32_t state;
+            while ((state = joined.load(std::memory_order_acquire)) == kLayingOut) joined.wait(state);
+            if (state != kLaidOut) return;
+            for (uint32_t band = bands * i / shares; band < bands * (i + 1) / shares; ++band)
+                mJoinLayout.CopyBand(mBandBytes[band], band, mJoined.get());
+        }
+    };
+    const uint32_t jobs = mCutRowCount + bands + shares;
     if (mRowPool) mRowPool->RunEach(jobs, job);
     else for (uint32_t i = 0; i < jobs; ++i) job(i);
-    for (size_t i = 0; i < mBands.size(); ++i) {
-        if (!mBands[i].encoded) return kCompressorErrCodec;
-        mBandBytes[i] = {mBands[i].packet->data, size_t(mBands[i].packet->size)};
-    }
-    if (!mJoin(mBandBytes, width, mJoinLayout)) return kCompressorErrCodec;
-    const size_t size = mJoinLayout.size;
-    if (size > mJoinedCapacity) {
-        // Room to spare, so frames a little larger than the largest so far fit.
-        mJoinedCapacity = 0;
-        mJoined.reset(new (std::nothrow) uint8_t[size + size / 4]);
-        if (!mJoined) return kCompressorErrCodec;
-        mJoinedCapacity = size + size / 4;
-    }
-    mJoinLayout.CopyHead(mJoined.get());
-    auto copy = [&](uint32_t i) { mJoinLayout.CopyBand(mBandBytes[i], i, mJoined.get()); };
-    if (mRowPool && size >= kSharedJoinMinBytes) mRowPool->RunEach(uint32_t(mBands.size()), copy);
-    else for (uint32_t i = 0; i < mBands.size(); ++i) copy(i);
-    mOutput = {mJoined.get(), uint32_t(size)};
+    if (joined.load() != kLaidOut) return kCompressorErrCodec;
+    mOutput = {mJoined.get(), uint32_t(mJoinLayout.size)};
     return kCompressorOK;
 }
 

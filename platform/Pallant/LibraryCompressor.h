@@ -88,6 +88,9 @@ private:
     // cannot be given the whole picture's rate.
     bool OpenBands(const AVCodec* codec, const EncoderSetup& s, uint32_t threads);
     void FreeBands();
+    // Lays out the joined frame of the bands' frames and makes room for it in mJoined, its
+    // headers written; false when a band failed or the join refuses them.
+    bool LayOutJoined();
     // Encodes the picture in bands and joins their frames into mJoined.
     int32_t CompressBands(const uint8_t* top, int64_t rowBytes, int64_t pts);
 
