@@ -105,8 +105,8 @@ private:
         uint32_t cutRow = UINT32_MAX;                    // a part: its row in mCutRows
         bool encoded = false;
     };
-    // A row cut into parts: its lines, converted for the frame of pts converted by a thread of
-    // their own before any part of it is encoded.
+    // A row cut into parts: its lines, which one thread converts before any part of the row is
+    // encoded; converted holds the pts of the frame they were last converted for.
     struct CutRow {
         uint32_t first = 0, lines = 0;
         std::atomic<int64_t> converted{-1};

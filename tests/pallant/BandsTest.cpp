@@ -125,12 +125,13 @@ TEST(Bands, FramesWithCutRowsStayCloseToTheWholePictureEncodersFrames) {
         uint32_t w, h;
         uint32_t cores;
     };
-    // 1000 x 320 has rows of seven slices and a short one; 1920 x 96 and 1920 x 160 have fewer
-    // macroblock rows than cores, so every row is cut.
+    // 1000 x 320 has rows of seven slices and a short one, its last macroblock part outside the
+    // picture; 1920 x 88 (its last row short) and 1920 x 160 have fewer macroblock rows than
+    // cores, so every row is cut.
     const Case cases[] = {
         {"apco", "uyv7", 0, 1000, 320, 8},  {"apcs", "v211", 0, 1000, 320, 8}, {"apcn", "uyvy", 0, 1000, 320, 8},
         {"apch", "v210", 0, 1000, 320, 8},  {"ap4h", "vuyx", 0, 1000, 320, 8}, {"ap4h", "VUYA", 1, 1000, 320, 8},
-        {"ap4x", "vUYa", 1, 1000, 320, 8},  {"apch", "v210", 0, 1920, 96, 16}, {"ap4x", "VUyx", 0, 1920, 160, 16},
+        {"ap4x", "vUYa", 1, 1000, 320, 8},  {"apch", "v210", 0, 1920, 88, 16}, {"ap4x", "VUyx", 0, 1920, 160, 16},
     };
     BandsOff restore;
     for (const Case& c : cases) {
