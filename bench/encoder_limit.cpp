@@ -10,7 +10,8 @@
 // the frames; "slices" runs one encoder with slice threads on all cores, one frame at a time, as
 // the plug-in's DNx compressor does (its ProRes and Animation compressors encode each frame in
 // bands of macroblock rows, one single-threaded encoder a band); "bands" encodes one frame at a
-// time that way, the bands pulled by one thread per core, without joining the bands' frames.
+// time that way, the bands pulled by one thread per core, without joining the bands' frames;
+// "cut-bands" does too, with a ProRes picture's last rows cut into parts as the plug-in cuts them.
 // Each mode prints one line:
 //   limit: mode=contexts encoder=prores_ks frames=250 threads=15 seconds=1.234 fps=202.6 bytes=...
 #include <CLI/CLI.hpp>
@@ -231,9 +232,12 @@ void RunSlices(const Options& o, const std::vector<FramePtr>& pictures, AVPixelF
 
 // One frame at a time in bands of 16 rows, each band on its own single-threaded encoder, the
 // bands taken in order by one thread per core. prores_ks bands spend the bits per macroblock
-// of the whole picture, as the plug-in's bands do.
-void RunBands(const Options& o, const std::vector<FramePtr>& pictures, AVPixelFormat format, int width, int height) {
-    constexpr int kBandLines = 16;
+// of the whole picture, as the plug-in's bands do. With cutTail (prores_ks), the last rows (one
+// fewer than the threads) are each cut into eight parts at slice boundaries (eight macroblocks),
+// as the plug-in cuts them, so the threads end a frame together.
+void RunBands(const Options& o, const std::vector<FramePtr>& pictures, AVPixelFormat format, int width, int height,
+              bool cutTail) {
+    constexpr int kBandLines = 16, kSliceWidth = 8 * 16, kPartsOfARow = 8;
     const int threads = Cores(o);
     int64_t bitsPerMb = 0;
     if (o.encoder == "prores_ks") {
@@ -241,15 +245,30 @@ void RunBands(const Options& o, const std::vector<FramePtr>& pictures, AVPixelFo
         Open(whole, o, format, width, height, 1);
         av_opt_get_int(whole.context->priv_data, "bits_per_mb", 0, &bitsPerMb);
     }
-    const int bands = (height + kBandLines - 1) / kBandLines;
+    struct Band {
+        int row, x, width, lines;
+    };
+    const int rows = (height + kBandLines - 1) / kBandLines;
+    const int slices = (width + kSliceWidth - 1) / kSliceWidth;
+    const bool cut = cutTail && o.encoder == "prores_ks" && threads > 1 && slices > 1;
+    const int firstCut = cut ? rows - std::min(rows, threads - 1) : rows;
+    const int partWidth = (slices + kPartsOfARow - 1) / kPartsOfARow * kSliceWidth;
+    std::vector<Band> bandList;
+    for (int r = 0; r < rows; ++r) {
+        const int step = r < firstCut ? width : partWidth;
+        for (int x = 0; x < width; x += step)
+            bandList.push_back({r, x, std::min(step, width - x), std::min(kBandLines, height - r * kBandLines)});
+    }
+    const int bands = int(bandList.size());
     std::vector<std::unique_ptr<Encoder>> encoders;
     std::vector<FramePtr> views;
-    for (int b = 0; b < bands; ++b) {
+    for (const Band& b : bandList) {
         encoders.push_back(std::make_unique<Encoder>());
-        Open(*encoders.back(), o, format, width, std::min(kBandLines, height - b * kBandLines), 1, bitsPerMb);
+        Open(*encoders.back(), o, format, b.width, b.lines, 1, bitsPerMb);
         views.emplace_back(av_frame_alloc());
         if (!views.back().frame) throw std::runtime_error("out of memory");
     }
+    const AVPixFmtDescriptor* d = av_pix_fmt_desc_get(format);
     std::atomic<int> next{0};
     std::atomic<int64_t> bytes{0};
     int frame = 0;
@@ -258,17 +277,20 @@ void RunBands(const Options& o, const std::vector<FramePtr>& pictures, AVPixelFo
         for (int f = 0; f < o.frames; ++f) {
             const AVFrame* picture = pictures[size_t(f) % pictures.size()].frame;
             int64_t made = 0;
-            for (int b; (b = next.fetch_add(1)) < bands;) {
-                AVFrame* view = views[size_t(b)].frame;
+            for (int i; (i = next.fetch_add(1)) < bands;) {
+                const Band& b = bandList[size_t(i)];
+                AVFrame* view = views[size_t(i)].frame;
                 if (av_frame_ref(view, picture) < 0) throw std::runtime_error("out of memory");
-                const int lines = std::min(kBandLines, height - b * kBandLines);
-                const AVPixFmtDescriptor* d = av_pix_fmt_desc_get(format);
-                for (int p = 0; p < AV_NUM_DATA_POINTERS && view->data[p]; ++p) {
-                    const bool chroma = (p == 1 || p == 2) && !(d->flags & AV_PIX_FMT_FLAG_RGB);
-                    view->data[p] += ptrdiff_t(b * kBandLines >> (chroma ? d->log2_chroma_h : 0)) * view->linesize[p];
+                for (int c = 0; c < d->nb_components; ++c) {
+                    const bool chroma = (c == 1 || c == 2) && !(d->flags & AV_PIX_FMT_FLAG_RGB);
+                    const int p = d->comp[c].plane;
+                    view->data[p] = picture->data[p] +
+                                    ptrdiff_t(b.row * kBandLines >> (chroma ? d->log2_chroma_h : 0)) * view->linesize[p] +
+                                    ptrdiff_t(b.x >> (chroma ? d->log2_chroma_w : 0)) * d->comp[c].step;
                 }
-                view->height = lines;
-                made += EncodeOne(*encoders[size_t(b)], view, f);
+                view->width = b.width;
+                view->height = b.lines;
+                made += EncodeOne(*encoders[size_t(i)], view, f);
                 av_frame_unref(view);
             }
             bytes.fetch_add(made);
@@ -281,7 +303,7 @@ void RunBands(const Options& o, const std::vector<FramePtr>& pictures, AVPixelFo
     work();
     for (std::thread& w : workers) w.join();
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    Report("bands", o, threads, seconds, bytes.load());
+    Report(cutTail ? "cut-bands" : "bands", o, threads, seconds, bytes.load());
 }
 
 // Copies of frame-sized buffers on every core: the most an export that only moves the host's
@@ -341,7 +363,7 @@ int main(int argc, char** argv) {
     app.add_option("--gop", o.gop, "key-frame interval (0: the encoder's default)")->capture_default_str();
     app.add_option("--frames", o.frames, "frames to encode")->check(CLI::PositiveNumber)->capture_default_str();
     app.add_option("--threads", o.threads, "cores to use (0: all)")->capture_default_str();
-    app.add_option("--mode", o.modes, "contexts, slices, bands (repeatable; default all)");
+    app.add_option("--mode", o.modes, "contexts, slices, bands, cut-bands (repeatable; default all)");
     app.add_flag("--memcpy", o.memcpyMode, "time memory copies of --frame-bytes instead of an encoder");
     app.add_option("--frame-bytes", o.frameBytes, "bytes of one frame, for --memcpy");
     CLI11_PARSE(app, argc, argv);
@@ -355,14 +377,14 @@ int main(int argc, char** argv) {
         const AVPixelFormat format = av_get_pix_fmt(o.pixFmt.c_str());
         if (format == AV_PIX_FMT_NONE) throw std::runtime_error("unknown pixel format '" + o.pixFmt + "'");
         const std::vector<FramePtr> pictures = LoadFrames(o, format, width, height);
-        if (o.modes.empty()) o.modes = {"contexts", "slices", "bands"};
+        if (o.modes.empty()) o.modes = {"contexts", "slices", "bands", "cut-bands"};
         for (const std::string& mode : o.modes) {
             if (mode == "contexts") {
                 RunContexts(o, pictures, format, width, height);
             } else if (mode == "slices") {
                 RunSlices(o, pictures, format, width, height);
-            } else if (mode == "bands") {
-                RunBands(o, pictures, format, width, height);
+            } else if (mode == "bands" || mode == "cut-bands") {
+                RunBands(o, pictures, format, width, height, mode == "cut-bands");
             } else {
                 throw std::runtime_error("unknown mode '" + mode + "'");
             }

@@ -30,6 +30,10 @@ void SetCompressorFactory(CompressorFactory factory);
 // codec's own bands.
 void SetCompressionBandLines(uint32_t lines);
 
+// Whether compressors initialised from now on cut a picture's last rows into parts, so that
+// the threads sharing its rows end together (true, the default), or keep every band whole rows.
+void SetCompressionRowCuts(bool cut);
+
 // While set, H264Codec::TestVideoSettingsChange answers what the function answers for its
 // size, rate, profile, level and bitrates. An empty function restores the library's rule.
 void SetVideoSettingsChangeTest(std::function<bool(int32_t width, int32_t height, double fps, int32_t profile, int32_t level, double targetMbps, double maxMbps)> test);

@@ -33,16 +33,30 @@ struct JoinLayout {
     void CopyBand(std::span<const uint8_t> band, size_t index, uint8_t* frame) const;
 };
 
-// Lays out the joined frame of the bands' frames, top band first; false when it refuses them.
-using BandJoiner = bool (*)(std::span<const std::span<const uint8_t>> bands, JoinLayout& layout);
+// How the last rows of a picture are cut so that no thread waits idle while the others finish
+// a picture: the last rows (as many as the threads less one, or every row of a picture with
+// fewer rows than threads) are each cut into parts of partUnits units (a ProRes row's units
+// are its slices), the last part of a row taking what is left.
+struct TailCut {
+    uint32_t rows = 0;       // the rows cut, the picture's last ones
+    uint32_t partUnits = 0;  // 0: none cut
+};
+// rows: the picture's rows; units: the units of one row; threads: those that share the rows.
+TailCut CutTail(uint32_t rows, uint32_t units, uint32_t threads);
 
-// ProRes: the bands made by encoders set up as for the whole picture but for their height.
-// Refuses frames it cannot read, bands whose headers differ in anything but height, and bands
-// that do not cover whole macroblock rows (every band but the last a multiple of
-// ProResRowLines).
-bool JoinProResBands(std::span<const std::span<const uint8_t>> bands, JoinLayout& layout);
+// Lays out the joined frame of width pixels from the bands' frames, top band first, a row
+// cut into parts given left part first; false when it refuses them.
+using BandJoiner = bool (*)(std::span<const std::span<const uint8_t>> bands, uint32_t width, JoinLayout& layout);
 
-// Animation: the bands' key frames. Refuses frames that are not whole-picture key frames.
-bool JoinAnimationBands(std::span<const std::span<const uint8_t>> bands, JoinLayout& layout);
+// ProRes: the bands made by encoders set up as for the whole picture but for their size: whole
+// rows of the picture, or parts of one row whose widths add up to the picture's. Refuses frames
+// it cannot read, bands whose headers differ in anything but size, bands that do not cover
+// whole macroblock rows (every row but the last a multiple of ProResRowLines), and parts that
+// do not end at a slice boundary (every part of a row but its last a whole number of slices).
+bool JoinProResBands(std::span<const std::span<const uint8_t>> bands, uint32_t width, JoinLayout& layout);
+
+// Animation: the bands' key frames, each of whole rows. Refuses frames that are not
+// whole-picture key frames.
+bool JoinAnimationBands(std::span<const std::span<const uint8_t>> bands, uint32_t width, JoinLayout& layout);
 
 }  // namespace Pallant::detail

@@ -34,9 +34,9 @@ using qelmediatypes::PixelFormatName;
 constexpr int kMaxThreads = 16;
 // Pictures smaller than this are converted on the calling thread alone.
 constexpr uint64_t kSharedRowsMinPixels = 320 * 240;
-// Joined frames smaller than this are copied on the calling thread alone: waking the workers
-// again would cost about what the copy does.
-constexpr size_t kSharedJoinMinBytes = size_t(2) << 20;
+// Joined frames smaller than this are copied by one thread: more would cost about what they
+// save.
+constexpr size_t kSharedJoinMinBytes = size_t(256) << 10;
 
 struct NamedLayout {
     uint32_t name;
@@ -174,6 +174,8 @@ protected:
         s.bandLines = ProResRowLines(s.interlaced);
         s.join = JoinProResBands;
         s.rateOption = "bits_per_mb";
+        // A row's last bands may be parts of it, cut where its slices of eight macroblocks end.
+        s.partColumns = 8 * 16;
         // Codes the library has no name for are written as unspecified.
         const auto known = [](uint32_t v, const char* name) { return v <= 255 && name != nullptr; };
         if (known((*values)[1], av_color_primaries_name(AVColorPrimaries((*values)[1]))))
@@ -207,8 +209,9 @@ bool SetRate(AVCodecContext* c, const char* name, int64_t value) {
     return true;
 }
 
-// Set by the test hook: the lines of every band (0: each codec's own).
+// Set by the test hooks: the lines of every band (0: each codec's own); whether rows are cut.
 std::atomic<uint32_t> gBandLines{0};
+std::atomic<bool> gRowCuts{true};
 
 // A libavcodec encoder for pictures of width x height as the set-up says, on threads slice
 // threads; null when it does not open. rate: the value of the set-up's rate option (0: the
@@ -289,6 +292,8 @@ void LibraryCompressor::FreeBands() {
         avcodec_free_context(&b.context);
     }
     mBands.clear();
+    mCutRows.reset();
+    mCutRowCount = 0;
 }
 
 void LibraryCompressor::Release() {
@@ -305,19 +310,38 @@ void LibraryCompressor::Release() {
     mOutput = {};
 }
 
-bool LibraryCompressor::OpenBands(const AVCodec* codec, const EncoderSetup& s) {
+bool LibraryCompressor::OpenBands(const AVCodec* codec, const EncoderSetup& s, uint32_t threads) {
     // The bands spend what the whole picture's encoder would: its choice for the whole size.
     int64_t rate = 0;
     if (s.rateOption && av_opt_get_int(mContext->priv_data, s.rateOption, 0, &rate) < 0) return false;
+    const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(s.pixelFormat);
+    if (!desc) return false;
+    const uint32_t width = uint32_t(mContext->width);
+    const std::vector<uint32_t> rows = BandHeights(uint32_t(mContext->height), s.bandLines);
+    const uint32_t units = s.partColumns ? (width + s.partColumns - 1) / s.partColumns : 0;
+    const TailCut tail = gRowCuts.load() ? CutTail(uint32_t(rows.size()), units, threads) : TailCut{};
+    mCutRowCount = tail.partUnits ? tail.rows : 0;
+    mCutRows = std::make_unique<CutRow[]>(mCutRowCount);
+    const uint32_t firstCut = uint32_t(rows.size()) - mCutRowCount;
     uint32_t first = 0;
-    for (uint32_t lines : BandHeights(uint32_t(mContext->height), s.bandLines)) {
-        Band& b = mBands.emplace_back();
-        b.first = first, b.lines = lines;
-        first += lines;
-        b.context = OpenEncoder(codec, s, uint32_t(mContext->width), lines, 1, rate);
-        b.picture = av_frame_alloc();
-        b.packet = av_packet_alloc();
-        if (!b.context || !b.picture || !b.packet) return false;
+    for (uint32_t r = 0; r < rows.size(); first += rows[r++]) {
+        const bool cut = r >= firstCut;
+        if (cut) mCutRows[r - firstCut].first = first, mCutRows[r - firstCut].lines = rows[r];
+        const uint32_t partWidth = cut ? tail.partUnits * s.partColumns : width;
+        for (uint32_t x = 0; x < width; x += partWidth) {
+            Band& b = mBands.emplace_back();
+            b.first = first, b.lines = rows[r];
+            b.x = x, b.width = std::min(partWidth, width - x);
+            if (cut) b.cutRow = r - firstCut;
+            for (int c = 0; c < desc->nb_components; ++c) {
+                const bool chroma = (c == 1 || c == 2) && !(desc->flags & AV_PIX_FMT_FLAG_RGB);
+                b.planeOffset[desc->comp[c].plane] = int64_t(chroma ? x >> desc->log2_chroma_w : x) * desc->comp[c].step;
+            }
+            b.context = OpenEncoder(codec, s, b.width, b.lines, 1, rate);
+            b.picture = av_frame_alloc();
+            b.packet = av_packet_alloc();
+            if (!b.context || !b.picture || !b.packet) return false;
+        }
     }
     mBandBytes.resize(mBands.size());
     mJoin = s.join;
@@ -339,6 +363,7 @@ int32_t LibraryCompressor::Initialize(uint32_t width, uint32_t height, uint8_t f
     const bool banded = s.join && s.bandLines != 0 && height > s.bandLines;
 
     const int cores = std::clamp(int(qelcore::utility::CPUCount()), 1, kMaxThreads);
+    const bool shared = cores > 1 && uint64_t(width) * height >= kSharedRowsMinPixels;
     mContext = OpenEncoder(codec, s, width, height, s.sliceThreads && !banded ? cores : 1, 0);
     mFrame = av_frame_alloc();
     mPacket = av_packet_alloc();
@@ -347,7 +372,7 @@ int32_t LibraryCompressor::Initialize(uint32_t width, uint32_t height, uint8_t f
         return kCompressorErrCodec;
     }
     // Bands that cannot spend as the whole picture's encoder does are not used: it encodes alone.
-    if (banded && !OpenBands(codec, s)) {
+    if (banded && !OpenBands(codec, s, shared ? uint32_t(cores) : 1)) {
         FreeBands();
         if (s.sliceThreads) {
             avcodec_free_context(&mContext);
@@ -372,8 +397,7 @@ int32_t LibraryCompressor::Initialize(uint32_t width, uint32_t height, uint8_t f
         Release();
         return kCompressorErrCodec;
     }
-    if (cores > 1 && uint64_t(width) * height >= kSharedRowsMinPixels)
-        mRowPool = std::make_unique<RowPool>(unsigned(cores));
+    if (shared) mRowPool = std::make_unique<RowPool>(unsigned(cores));
     mFormat = inputFormat;
     mLayout = s.layout;
     mMinRowBytes = MinRowBytes(s.layout, width);
@@ -402,42 +426,83 @@ bool LibraryCompressor::TakeWritableFrame() {
     return av_frame_is_writable(mFrame) || av_frame_make_writable(mFrame) >= 0;
 }
 
-int32_t LibraryCompressor::CompressBands(const uint8_t* top, int64_t rowBytes, int64_t pts) {
-    const uint32_t width = uint32_t(mContext->width);
-    // Each band's rows are written and encoded by the thread that takes the band.
-    auto band = [&](uint32_t i) {
-        Band& b = mBands[i];
-        av_packet_unref(b.packet);
-        for (uint32_t y = b.first; y < b.first + b.lines; ++y) WriteRow(mLayout, top + int64_t(y) * rowBytes, width, y, mFrame);
-        b.encoded = av_frame_ref(b.picture, mFrame) >= 0;
-        if (!b.encoded) return;
-        for (int p = 0; p < AV_NUM_DATA_POINTERS && b.picture->data[p]; ++p)
-            b.picture->data[p] += ptrdiff_t(b.first) * b.picture->linesize[p];
-        b.picture->height = int(b.lines);
-        b.picture->pts = pts;
-        b.encoded = EncodePicture(b.context, b.picture, b.packet);
-        av_frame_unref(b.picture);  // the encoder keeps its own reference where it needs one
-    };
-    if (mRowPool) mRowPool->RunEach(uint32_t(mBands.size()), band);
-    else for (uint32_t i = 0; i < mBands.size(); ++i) band(i);
+bool LibraryCompressor::LayOutJoined() {
     for (size_t i = 0; i < mBands.size(); ++i) {
-        if (!mBands[i].encoded) return kCompressorErrCodec;
+        if (!mBands[i].encoded) return false;
         mBandBytes[i] = {mBands[i].packet->data, size_t(mBands[i].packet->size)};
     }
-    if (!mJoin(mBandBytes, mJoinLayout)) return kCompressorErrCodec;
+    if (!mJoin(mBandBytes, uint32_t(mContext->width), mJoinLayout)) return false;
     const size_t size = mJoinLayout.size;
     if (size > mJoinedCapacity) {
         // Room to spare, so frames a little larger than the largest so far fit.
         mJoinedCapacity = 0;
         mJoined.reset(new (std::nothrow) uint8_t[size + size / 4]);
-        if (!mJoined) return kCompressorErrCodec;
+        if (!mJoined) return false;
         mJoinedCapacity = size + size / 4;
     }
     mJoinLayout.CopyHead(mJoined.get());
-    auto copy = [&](uint32_t i) { mJoinLayout.CopyBand(mBandBytes[i], i, mJoined.get()); };
-    if (mRowPool && size >= kSharedJoinMinBytes) mRowPool->RunEach(uint32_t(mBands.size()), copy);
-    else for (uint32_t i = 0; i < mBands.size(); ++i) copy(i);
-    mOutput = {mJoined.get(), uint32_t(size)};
+    return true;
+}
+
+int32_t LibraryCompressor::CompressBands(const uint8_t* top, int64_t rowBytes, int64_t pts) {
+    const uint32_t width = uint32_t(mContext->width);
+    const auto writeRows = [&](uint32_t first, uint32_t lines) {
+        for (uint32_t y = first; y < first + lines; ++y) WriteRow(mLayout, top + int64_t(y) * rowBytes, width, y, mFrame);
+    };
+    const uint32_t bands = uint32_t(mBands.size());
+    // The thread that ends the last band lays out the joined frame; the bands' bytes are then
+    // copied into it in a few shares, by the threads that found no band left to take.
+    std::atomic<uint32_t> bandsLeft{bands};
+    enum : uint32_t { kLayingOut, kLaidOut, kRefused };
+    std::atomic<uint32_t> joined{kLayingOut};
+    const uint32_t shares = mRowPool && mJoinedCapacity >= kSharedJoinMinBytes ? std::min(bands, mRowPool->Threads()) : 1;
+    const auto encode = [&](Band& b) {
+        av_packet_unref(b.packet);
+        if (b.cutRow == UINT32_MAX) {
+            writeRows(b.first, b.lines);
+        } else {
+            // Its conversion was taken before any part: it is running or done.
+            std::atomic<int64_t>& converted = mCutRows[b.cutRow].converted;
+            for (int64_t seen; (seen = converted.load(std::memory_order_acquire)) != pts;) converted.wait(seen);
+        }
+        b.encoded = av_frame_ref(b.picture, mFrame) >= 0;
+        if (!b.encoded) return;
+        for (int p = 0; p < AV_NUM_DATA_POINTERS && b.picture->data[p]; ++p)
+            b.picture->data[p] += ptrdiff_t(b.first) * b.picture->linesize[p] + b.planeOffset[p];
+        b.picture->width = int(b.width);
+        b.picture->height = int(b.lines);
+        b.picture->pts = pts;
+        b.encoded = EncodePicture(b.context, b.picture, b.packet);
+        av_frame_unref(b.picture);  // the encoder keeps its own reference where it needs one
+    };
+    // The rows cut into parts are converted first, each by one thread; whole rows are written
+    // and encoded by the thread that takes them.
+    auto job = [&](uint32_t i) {
+        if (i < mCutRowCount) {
+            CutRow& row = mCutRows[i];
+            writeRows(row.first, row.lines);
+            row.converted.store(pts, std::memory_order_release);
+            row.converted.notify_all();
+        } else if (i -= mCutRowCount; i < bands) {
+            encode(mBands[i]);
+            if (bandsLeft.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+                joined.store(LayOutJoined() ? kLaidOut : kRefused, std::memory_order_release);
+                joined.notify_all();
+            }
+        } else {
+            i -= bands;
+            uint32_t state;
+            while ((state = joined.load(std::memory_order_acquire)) == kLayingOut) joined.wait(state);
+            if (state != kLaidOut) return;
+            for (uint32_t band = bands * i / shares; band < bands * (i + 1) / shares; ++band)
+                mJoinLayout.CopyBand(mBandBytes[band], band, mJoined.get());
+        }
+    };
+    const uint32_t jobs = mCutRowCount + bands + shares;
+    if (mRowPool) mRowPool->RunEach(jobs, job);
+    else for (uint32_t i = 0; i < jobs; ++i) job(i);
+    if (joined.load() != kLaidOut) return kCompressorErrCodec;
+    mOutput = {mJoined.get(), uint32_t(mJoinLayout.size)};
     return kCompressorOK;
 }
 
@@ -505,3 +570,4 @@ std::shared_ptr<Compressor> MakeLibraryCompressor(uint32_t codecType) {
 }  // namespace Pallant::detail
 
 void Pallant::testing::SetCompressionBandLines(uint32_t lines) { Pallant::detail::gBandLines.store(lines); }
+void Pallant::testing::SetCompressionRowCuts(bool cut) { Pallant::detail::gRowCuts.store(cut); }

@@ -45,7 +45,22 @@ void Unpack422(InputLayout layout, const uint8_t* row, uint32_t width, T* luma, 
         }
         return;
     }
-    for (uint32_t x = 0; x < width; x += 6) {
+    uint32_t x = 0;
+    // Whole groups of six pixels: Cb0 Y0 Cr0 | Y1 Cb2 Y2 | Cr2 Y3 Cb4 | Y4 Cr4 Y5.
+    for (; x + 6 <= width; x += 6) {
+        const uint8_t* s = row + 16 * size_t(x / 6);
+        const uint32_t w0 = Load<uint32_t>(s), w1 = Load<uint32_t>(s + 4), w2 = Load<uint32_t>(s + 8),
+                       w3 = Load<uint32_t>(s + 12);
+        const auto at = [](uint32_t w, int i) { return FromTen<T>((w >> (10 * i)) & 0x3ff); };
+        T* l = luma + x;
+        T* b = cb + x / 2;
+        T* r = cr + x / 2;
+        b[0] = at(w0, 0), l[0] = at(w0, 1), r[0] = at(w0, 2);
+        l[1] = at(w1, 0), b[1] = at(w1, 1), l[2] = at(w1, 2);
+        r[1] = at(w2, 0), l[3] = at(w2, 1), b[2] = at(w2, 2);
+        l[4] = at(w3, 0), r[2] = at(w3, 1), l[5] = at(w3, 2);
+    }
+    for (; x < width; x += 6) {
         const uint8_t* s = row + 16 * size_t(x / 6);
         uint32_t v[12];  // Cb0 Y0 Cr0 Y1 Cb2 Y2 Cr2 Y3 Cb4 Y4 Cr4 Y5
         for (int i = 0; i < 4; ++i) {

@@ -10,6 +10,7 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 }
 
+#include <atomic>
 #include <memory>
 #include <span>
 #include <mutex>
@@ -42,6 +43,9 @@ struct EncoderSetup {
     uint32_t bandLines = 0;
     BandJoiner join = nullptr;
     const char* rateOption = nullptr;
+    // The width in pixels at which a row can be cut into parts, each encoded on its own with
+    // the rate of the whole picture (0: rows are never cut).
+    uint32_t partColumns = 0;
     AVColorPrimaries primaries = AVCOL_PRI_UNSPECIFIED;
     AVColorTransferCharacteristic transfer = AVCOL_TRC_UNSPECIFIED;
     AVColorSpace matrix = AVCOL_SPC_UNSPECIFIED;
@@ -82,18 +86,30 @@ private:
     bool TakeWritableFrame();
     // Opens bands of the picture for the set-up; false when an encoder does not open or
     // cannot be given the whole picture's rate.
-    bool OpenBands(const AVCodec* codec, const EncoderSetup& s);
+    bool OpenBands(const AVCodec* codec, const EncoderSetup& s, uint32_t threads);
     void FreeBands();
+    // Lays out the joined frame of the bands' frames and makes room for it in mJoined, its
+    // headers written; false when a band failed or the join refuses them.
+    bool LayOutJoined();
     // Encodes the picture in bands and joins their frames into mJoined.
     int32_t CompressBands(const uint8_t* top, int64_t rowBytes, int64_t pts);
 
-    // One band of the picture and its encoder.
+    // One band of the picture and its encoder: whole rows, or a part of one row.
     struct Band {
         AVCodecContext* context = nullptr;
         AVFrame* picture = nullptr;  // the band's rows of mFrame
         AVPacket* packet = nullptr;
         uint32_t first = 0, lines = 0;
+        uint32_t x = 0, width = 0;  // the columns of a part; all of them for whole rows
+        int64_t planeOffset[AV_NUM_DATA_POINTERS] = {};  // bytes to column x in each plane
+        uint32_t cutRow = UINT32_MAX;                    // a part: its row in mCutRows
         bool encoded = false;
+    };
+    // A row cut into parts: its lines, which one thread converts before any part of the row is
+    // encoded; converted holds the pts of the frame they were last converted for.
+    struct CutRow {
+        uint32_t first = 0, lines = 0;
+        std::atomic<int64_t> converted{-1};
     };
 
     const uint32_t mCodecType;
@@ -103,6 +119,8 @@ private:
     AVFrame* mSpareFrame = nullptr;  // for encoders that keep the last picture (qtrle)
     AVPacket* mPacket = nullptr;
     std::vector<Band> mBands;  // empty: mContext encodes the whole picture
+    std::unique_ptr<CutRow[]> mCutRows;
+    uint32_t mCutRowCount = 0;
     BandJoiner mJoin = nullptr;
     std::vector<std::span<const uint8_t>> mBandBytes;
     JoinLayout mJoinLayout;

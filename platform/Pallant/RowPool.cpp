@@ -9,11 +9,9 @@ RowPool::RowPool(unsigned threads) {
 }
 
 RowPool::~RowPool() {
-    {
-        std::lock_guard lock(mMutex);
-        mStop = true;
-    }
-    mWake.notify_all();
+    mStop.store(true);
+    mGeneration.fetch_add(1, std::memory_order_release);
+    mGeneration.notify_all();
     for (std::thread& t : mWorkers) t.join();
 }
 
@@ -23,16 +21,13 @@ void RowPool::DoBands() {
 }
 
 void RowPool::WorkerLoop() {
-    uint64_t seen = 0;
-    std::unique_lock lock(mMutex);
-    for (;;) {
-        mWake.wait(lock, [&] { return mStop || mGeneration != seen; });
-        if (mStop) return;
-        seen = mGeneration;
-        lock.unlock();
+    for (uint32_t seen = 0;;) {
+        uint32_t now;
+        while ((now = mGeneration.load(std::memory_order_acquire)) == seen) mGeneration.wait(seen);
+        seen = now;
+        if (mStop.load()) return;
         DoBands();
-        lock.lock();
-        if (--mBusyWorkers == 0) mDone.notify_one();
+        if (mBusyWorkers.fetch_sub(1, std::memory_order_acq_rel) == 1) mBusyWorkers.notify_one();
     }
 }
 
@@ -40,19 +35,16 @@ void RowPool::RunBands(uint32_t count, uint32_t band, BandFunction function, voi
     if (count == 0) return;
     const uint32_t threads = uint32_t(mWorkers.size()) + 1;
     const uint32_t bands = std::min(count, threads * 4);
-    {
-        std::lock_guard lock(mMutex);
-        mFunction = function, mContext = context, mCount = count;
-        mBand = band != 0 ? band : (count + bands - 1) / bands;
-        mBands = (count + mBand - 1) / mBand;
-        mNextBand.store(0);
-        mBusyWorkers = uint32_t(mWorkers.size());
-        ++mGeneration;
-    }
-    mWake.notify_all();
+    // The workers are all waiting: the job is written before the generation that shows it.
+    mFunction = function, mContext = context, mCount = count;
+    mBand = band != 0 ? band : (count + bands - 1) / bands;
+    mBands = (count + mBand - 1) / mBand;
+    mNextBand.store(0);
+    mBusyWorkers.store(uint32_t(mWorkers.size()));
+    mGeneration.fetch_add(1, std::memory_order_release);
+    mGeneration.notify_all();
     DoBands();
-    std::unique_lock lock(mMutex);
-    mDone.wait(lock, [&] { return mBusyWorkers == 0; });
+    for (uint32_t busy; (busy = mBusyWorkers.load(std::memory_order_acquire)) != 0;) mBusyWorkers.wait(busy);
 }
 
 }  // namespace Pallant::detail

@@ -3,9 +3,7 @@
 #pragma once
 
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
-#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -18,6 +16,9 @@ public:
     ~RowPool();
     RowPool(const RowPool&) = delete;
     RowPool& operator=(const RowPool&) = delete;
+
+    // The threads that run a job, the caller of Run included.
+    uint32_t Threads() const { return uint32_t(mWorkers.size()) + 1; }
 
     // Calls work(first, end) over bands of [0, count) on the workers and the caller; returns
     // once every band is done. One Run at a time.
@@ -40,11 +41,11 @@ private:
     void WorkerLoop();
 
     std::vector<std::thread> mWorkers;
-    std::mutex mMutex;
-    std::condition_variable mWake, mDone;
-    uint64_t mGeneration = 0;
-    uint32_t mBusyWorkers = 0;
-    bool mStop = false;
+    // A new job, or the stop, moves the generation on; the workers wait on it, and the caller
+    // on the count of workers still busy with the job. No lock: a worker woken runs at once.
+    std::atomic<uint32_t> mGeneration{0};
+    std::atomic<uint32_t> mBusyWorkers{0};
+    std::atomic<bool> mStop{false};
     // The current job.
     BandFunction mFunction = nullptr;
     void* mContext = nullptr;

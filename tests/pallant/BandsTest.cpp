@@ -6,6 +6,9 @@
 #include "Pallant/CodecFactory.h"
 #include "Pallant/ProRes.h"
 #include "Pallant/Testing.h"
+#include "qelcore/System.h"
+
+#include <cmath>
 
 namespace pallant_test {
 namespace {
@@ -16,7 +19,16 @@ using qelmediatypes::PixelFormat;
 constexpr uint32_t kWholePicture = 1u << 20;
 
 struct BandsOff {
-    ~BandsOff() { Pallant::testing::SetCompressionBandLines(0); }
+    ~BandsOff() {
+        Pallant::testing::SetCompressionBandLines(0);
+        Pallant::testing::SetCompressionRowCuts(true);
+    }
+};
+
+// The cores the compressors made while it lives share a picture's rows among.
+struct Cores {
+    explicit Cores(uint32_t count) { qelcore::utility::SetCPUCountOverride(count); }
+    ~Cores() { qelcore::utility::SetCPUCountOverride(0); }
 };
 
 // The frame of a noisy picture from a compressor that first compressed another picture, so a
@@ -73,6 +85,8 @@ TEST(Bands, JoinedFramesAreTheWholePictureEncodersFrames) {
         {"anim", "bgra", 0, 0, 96, 40, 0},
     };
     BandsOff restore;
+    // Every band whole rows: none of them cut into parts.
+    Pallant::testing::SetCompressionRowCuts(false);
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.code) + " from " + c.format + " alpha " + std::to_string(c.flag) + " field type " +
                      std::to_string(c.fieldType) + " at " + std::to_string(c.w) + "x" + std::to_string(c.h) +
@@ -96,6 +110,55 @@ TEST(Bands, JoinedFramesAreTheWholePictureEncodersFrames) {
         EXPECT_EQ(frame->interlaced_frame, c.fieldType != 0);
         if (c.fieldType) {
             EXPECT_EQ(frame->top_field_first, c.fieldType == 1);
+        }
+    }
+}
+
+// With several cores a picture's last rows are cut into parts at slice boundaries, each part
+// spending its own macroblocks' bits: the joined frame decodes to the picture asked for and
+// stays within 0.1 dB and 2 % of the size of the whole picture encoder's frame.
+TEST(Bands, FramesWithCutRowsStayCloseToTheWholePictureEncodersFrames) {
+    struct Case {
+        const char* code;
+        const char* format;
+        uint8_t flag;  // alpha
+        uint32_t w, h;
+        uint32_t cores;
+    };
+    // 1000 x 320 has rows of seven slices and a short one, its last macroblock part outside the
+    // picture; 1920 x 88 (its last row short) and 1920 x 160 have fewer macroblock rows than
+    // cores, so every row is cut.
+    const Case cases[] = {
+        {"apco", "uyv7", 0, 1000, 320, 8},  {"apcs", "v211", 0, 1000, 320, 8}, {"apcn", "uyvy", 0, 1000, 320, 8},
+        {"apch", "v210", 0, 1000, 320, 8},  {"ap4h", "vuyx", 0, 1000, 320, 8}, {"ap4h", "VUYA", 1, 1000, 320, 8},
+        {"ap4x", "vUYa", 1, 1000, 320, 8},  {"apch", "v210", 0, 1920, 88, 16}, {"ap4x", "VUyx", 0, 1920, 160, 16},
+    };
+    BandsOff restore;
+    for (const Case& c : cases) {
+        for (int32_t fieldType : {0, 1, 2}) {
+            SCOPED_TRACE(std::string(c.code) + " from " + c.format + " alpha " + std::to_string(c.flag) +
+                         " field type " + std::to_string(fieldType) + " at " + std::to_string(c.w) + "x" +
+                         std::to_string(c.h) + " on " + std::to_string(c.cores) + " cores");
+            const PixelFormat format = Format(c.format);
+            const Pallant::CodecParams params = Pallant::MakeProResCompressorParams(fieldType, 1, 1, 1);
+            const Cores cores(c.cores);
+            Pallant::testing::SetCompressionBandLines(kWholePicture);
+            const std::vector<uint8_t> whole = SecondFrame(c.code, format, c.w, c.h, c.flag, params);
+            Pallant::testing::SetCompressionBandLines(0);
+            const std::vector<uint8_t> joined = SecondFrame(c.code, format, c.w, c.h, c.flag, params);
+            ASSERT_FALSE(whole.empty());
+            ASSERT_FALSE(joined.empty());
+            EXPECT_NEAR(double(joined.size()), double(whole.size()), 0.02 * double(whole.size()));
+            const FramePtr wholeFrame = Decode("prores", whole, c.w, c.h, 0, FourCC(c.code));
+            const FramePtr frame = Decode("prores", joined, c.w, c.h, 0, FourCC(c.code));
+            ASSERT_TRUE(wholeFrame && frame);
+            EXPECT_EQ(frame->width, int(c.w));
+            EXPECT_EQ(frame->height, int(c.h));
+            EXPECT_EQ(frame->interlaced_frame, fieldType != 0);
+            if (fieldType) {
+                EXPECT_EQ(frame->top_field_first, fieldType == 1);
+            }
+            EXPECT_NEAR(PSNR(*frame, format), PSNR(*wholeFrame, format), 0.1);
         }
     }
 }
