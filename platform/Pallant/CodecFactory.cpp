@@ -1,8 +1,8 @@
 #include "Pallant/CodecFactory.h"
 
-#include "FourCharCode.h"
 #include "LibraryCompressor.h"
 #include "Pallant/Testing.h"
+#include "qelcore/FourCharCode.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -16,7 +16,7 @@ namespace Pallant {
 
 namespace {
 
-using detail::Code;
+using qelcore::FourCC;
 
 // The codec library's encoder or decoder behind each code.
 const char* LibraryCodecName(uint32_t fourCC, bool encoder) {
@@ -26,19 +26,19 @@ const char* LibraryCodecName(uint32_t fourCC, bool encoder) {
         const char* decoderName;
     };
     static const Entry kEntries[] = {
-        {Code("dnhd"), "dnxhd", "dnxhd"},     {Code("AVdn"), "dnxhd", "dnxhd"},
-        {Code("AVdh"), "dnxhd", "dnxhd"},     {Code("rle "), "qtrle", "qtrle"},
-        {Code("anim"), "qtrle", "qtrle"},
-        {Code("apco"), "prores_ks", "prores"}, {Code("apcs"), "prores_ks", "prores"},
-        {Code("apcn"), "prores_ks", "prores"}, {Code("apch"), "prores_ks", "prores"},
-        {Code("ap4h"), "prores_ks", "prores"}, {Code("ap4x"), "prores_ks", "prores"},
-        {Code("CFHD"), "cfhd", "cfhd"},       {Code("dvc "), "dvvideo", "dvvideo"},
-        {Code("dvcp"), "dvvideo", "dvvideo"}, {Code("dv5n"), "dvvideo", "dvvideo"},
-        {Code("dv5p"), "dvvideo", "dvvideo"}, {Code("dvh6"), "dvvideo", "dvvideo"},
-        {Code("dvh3"), "dvvideo", "dvvideo"}, {Code("dvh2"), "dvvideo", "dvvideo"},
-        {Code("dvh5"), "dvvideo", "dvvideo"}, {Code("dvhp"), "dvvideo", "dvvideo"},
-        {Code("dvhq"), "dvvideo", "dvvideo"}, {Code("avc1"), "libx264", "h264"},
-        {Code("hvc1"), "libx265", "hevc"},    {Code("HEVC"), "libx265", "hevc"},
+        {FourCC("dnhd"), "dnxhd", "dnxhd"},     {FourCC("AVdn"), "dnxhd", "dnxhd"},
+        {FourCC("AVdh"), "dnxhd", "dnxhd"},     {FourCC("rle "), "qtrle", "qtrle"},
+        {FourCC("anim"), "qtrle", "qtrle"},
+        {FourCC("apco"), "prores_ks", "prores"}, {FourCC("apcs"), "prores_ks", "prores"},
+        {FourCC("apcn"), "prores_ks", "prores"}, {FourCC("apch"), "prores_ks", "prores"},
+        {FourCC("ap4h"), "prores_ks", "prores"}, {FourCC("ap4x"), "prores_ks", "prores"},
+        {FourCC("CFHD"), "cfhd", "cfhd"},       {FourCC("dvc "), "dvvideo", "dvvideo"},
+        {FourCC("dvcp"), "dvvideo", "dvvideo"}, {FourCC("dv5n"), "dvvideo", "dvvideo"},
+        {FourCC("dv5p"), "dvvideo", "dvvideo"}, {FourCC("dvh6"), "dvvideo", "dvvideo"},
+        {FourCC("dvh3"), "dvvideo", "dvvideo"}, {FourCC("dvh2"), "dvvideo", "dvvideo"},
+        {FourCC("dvh5"), "dvvideo", "dvvideo"}, {FourCC("dvhp"), "dvvideo", "dvvideo"},
+        {FourCC("dvhq"), "dvvideo", "dvvideo"}, {FourCC("avc1"), "libx264", "h264"},
+        {FourCC("hvc1"), "libx265", "hevc"},    {FourCC("HEVC"), "libx265", "hevc"},
     };
     for (const Entry& e : kEntries)
         if (e.code == fourCC) return encoder ? e.encoderName : e.decoderName;

@@ -3,11 +3,11 @@
 #include "../LibavTrace.h"
 
 #include "DNxTable.h"
-#include "FourCharCode.h"
 #include "ParamBytes.h"
 #include "Pallant/DNxHD.h"
 #include "Pallant/FrameSizes.h"
 #include "Pallant/Testing.h"
+#include "qelcore/FourCharCode.h"
 #include "qelcore/System.h"
 #include "qelmediatypes/PixelFormatProperties.h"
 
@@ -25,6 +25,8 @@ extern "C" {
 #include <span>
 
 namespace Pallant::detail {
+
+using qelcore::FourCC;
 
 namespace {
 
@@ -556,11 +558,11 @@ std::shared_ptr<Compressor> MakeLibraryCompressor(uint32_t codecType) {
         bool is4444;
     };
     static const ProResFlavour kProRes[] = {
-        {Code("apco"), "proxy", false}, {Code("apcs"), "lt", false}, {Code("apcn"), "standard", false},
-        {Code("apch"), "hq", false},    {Code("ap4h"), "4444", true}, {Code("ap4x"), "4444xq", true},
+        {FourCC("apco"), "proxy", false}, {FourCC("apcs"), "lt", false}, {FourCC("apcn"), "standard", false},
+        {FourCC("apch"), "hq", false},    {FourCC("ap4h"), "4444", true}, {FourCC("ap4x"), "4444xq", true},
     };
-    if (codecType == Code("anim") || codecType == Code("rle ")) return std::make_shared<AnimationCompressor>(codecType);
-    if (codecType == Code("dnhd") || codecType == Code("AVdn") || codecType == Code("AVdh"))
+    if (codecType == FourCC("anim") || codecType == FourCC("rle ")) return std::make_shared<AnimationCompressor>(codecType);
+    if (codecType == FourCC("dnhd") || codecType == FourCC("AVdn") || codecType == FourCC("AVdh"))
         return std::make_shared<DNxCompressor>(codecType);
     for (const ProResFlavour& f : kProRes)
         if (f.code == codecType) return std::make_shared<ProResCompressor>(codecType, f.profile, f.is4444);

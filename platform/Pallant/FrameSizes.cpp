@@ -1,7 +1,7 @@
 #include "Pallant/FrameSizes.h"
 
 #include "DNxTable.h"
-#include "FourCharCode.h"
+#include "qelcore/FourCharCode.h"
 
 #include <initializer_list>
 
@@ -9,7 +9,7 @@ namespace Pallant {
 
 namespace {
 
-using detail::Code;
+using qelcore::FourCC;
 
 // The largest frame every compressor takes: 8K (DCI). libavcodec's encoders and decoders take
 // every size within it that the codecs allow; beyond it they differ (DNxHR already fails at
@@ -20,7 +20,7 @@ constexpr uint32_t kMaxWidth = 8192, kMaxHeight = 4320;
 constexpr uint32_t kDNxHRMinWidth = 256, kDNxHRMinHeight = 120;
 
 bool IsProResType(uint32_t type) {
-    for (uint32_t c : {Code("apco"), Code("apcs"), Code("apcn"), Code("apch"), Code("ap4h"), Code("ap4x")})
+    for (uint32_t c : {FourCC("apco"), FourCC("apcs"), FourCC("apcn"), FourCC("apch"), FourCC("ap4h"), FourCC("ap4x")})
         if (type == c) return true;
     return false;
 }
@@ -28,11 +28,11 @@ bool IsProResType(uint32_t type) {
 }  // namespace
 
 FrameSizeLimits GetFrameSizeLimits(uint32_t codecType, uint32_t compressionID) {
-    if (codecType == Code("anim") || codecType == Code("rle ")) return {1, 1, kMaxWidth, kMaxHeight, 1, 1};
+    if (codecType == FourCC("anim") || codecType == FourCC("rle ")) return {1, 1, kMaxWidth, kMaxHeight, 1, 1};
     // ProRes codes slices of whole macroblocks but takes any size from two pixels a side;
     // interlaced frames are two fields of equal height.
     if (IsProResType(codecType)) return {2, 2, kMaxWidth, kMaxHeight, 1, 2};
-    if (codecType != Code("dnhd") && codecType != Code("AVdn") && codecType != Code("AVdh")) return {};
+    if (codecType != FourCC("dnhd") && codecType != FourCC("AVdn") && codecType != FourCC("AVdh")) return {};
     if (compressionID == 0) return {kDNxHRMinWidth, kDNxHRMinHeight, kMaxWidth, kMaxHeight, 1, 1};
     const detail::DNxCompression* c = detail::FindDNxCompression(compressionID);
     if (!c) return {};

@@ -1,8 +1,8 @@
 #include "Pallant/ProRes.h"
 
-#include "FourCharCode.h"
 #include "LibraryCompressor.h"
 #include "ParamBytes.h"
+#include "qelcore/FourCharCode.h"
 #include "qelmediatypes/PixelFormatProperties.h"
 
 #include <cmath>
@@ -11,7 +11,7 @@ namespace Pallant {
 
 namespace {
 
-using detail::Code;
+using qelcore::FourCC;
 
 // Target data rates in megabits a second at 29.97 frames a second, per frame size, for
 // Proxy, LT, 422, HQ, 4444 and 4444 XQ.
@@ -28,7 +28,7 @@ constexpr TargetRates kTargetRates[] = {
     {3840, 2160, {182, 409, 589, 884, 1326, 1989}},
     {4096, 2160, {194, 436, 628, 942, 1413, 2120}},
 };
-constexpr uint32_t kFlavours[] = {Code("apco"), Code("apcs"), Code("apcn"), Code("apch"), Code("ap4h"), Code("ap4x")};
+constexpr uint32_t kFlavours[] = {FourCC("apco"), FourCC("apcs"), FourCC("apcn"), FourCC("apch"), FourCC("ap4h"), FourCC("ap4x")};
 
 // Bytes of one frame: the rate of the row of that size, or the rate per pixel of the row
 // nearest in pixel count, scaled to the frame.
