@@ -6,7 +6,7 @@
 #include "Scrivel/QTWriter.h"
 #include "Scrivel/Testing.h"
 #include "Wrenfield.h"
-#include "scrivel/MovieCheck.h"
+#include "support/MovieCheck.h"
 #include "sdk/ExportAudioParamSuite.h"
 #include "sdk/ExportRecords.h"
 #include "sdk/ExporterInfoRecord.h"

@@ -7,7 +7,7 @@
 #include "Pallant/Testing.h"
 #include "compressors/CompressorTestSupport.h"
 #include "frames/FrameTestSupport.h"
-#include "scrivel/MovieCheck.h"
+#include "support/MovieCheck.h"
 #include "support/ModuleExport.h"
 
 #include <cstring>

@@ -4,7 +4,7 @@
 // pattern.
 #include "CompressorTestSupport.h"
 #include "Pallant/DNxHD.h"
-#include "scrivel/MovieCheck.h"
+#include "support/MovieCheck.h"
 #include "support/ModuleExport.h"
 
 #include <sys/wait.h>

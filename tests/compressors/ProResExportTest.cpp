@@ -1,7 +1,7 @@
 // A whole ProRes 422 HQ export through the loaded module: the movie ffprobe reads and ffmpeg
 // decodes is the host's test pattern, frame for frame.
 #include "CompressorTestSupport.h"
-#include "scrivel/MovieCheck.h"
+#include "support/MovieCheck.h"
 #include "support/ModuleExport.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include "PluginModule.h"
 #include "qelcore/String.h"
 #include "qelcore/Testing.h"
-#include "scrivel/MovieCheck.h"
+#include "support/MovieCheck.h"
 #include "qelcore/Trace.h"
 #include "qelcore/System.h"
 #include "sdk/ExportRecords.h"

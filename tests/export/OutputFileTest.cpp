@@ -4,7 +4,7 @@
 #include "PluginModule.h"
 #include "Scrivel/Testing.h"
 #include "qelcore/String.h"
-#include "scrivel/MovieCheck.h"
+#include "support/MovieCheck.h"
 #include "sdk/ExportRecords.h"
 #include "sdk/ExporterInfoRecord.h"
 

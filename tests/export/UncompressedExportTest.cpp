@@ -2,7 +2,7 @@
 // ffmpeg decodes is the host's test pattern, frame for frame.
 #include "Renderer.h"
 #include "qelmediatypes/PixelFormatProperties.h"
-#include "scrivel/MovieCheck.h"
+#include "support/MovieCheck.h"
 #include "support/ModuleExport.h"
 
 #include <gtest/gtest.h>

@@ -7,7 +7,7 @@
 #include "Wrenfield.h"
 #include "ZpSuiteCache.h"
 #include "qelcore/String.h"
-#include "scrivel/MovieCheck.h"
+#include "support/MovieCheck.h"
 #include "sdk/ExportRecords.h"
 #include "sdk/ExporterInfoRecord.h"
 #include "sdk/ExporterUsageReportingSuite.h"

@@ -11,7 +11,7 @@
 #include "Wrenfield.h"
 #include "qelmediatypes/PixelFormatProperties.h"
 #include "qelcore/DebugDatabase.h"
-#include "scrivel/MovieCheck.h"
+#include "support/MovieCheck.h"
 
 #include <gtest/gtest.h>
 

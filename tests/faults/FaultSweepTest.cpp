@@ -10,7 +10,7 @@
 #include "Scrivel/Testing.h"
 #include "qelcore/String.h"
 #include "qelcore/Testing.h"
-#include "scrivel/MovieCheck.h"
+#include "support/MovieCheck.h"
 #include "sdk/ExportRecords.h"
 #include "sdk/ExporterInfoRecord.h"
 #include "support/ProcessState.h"

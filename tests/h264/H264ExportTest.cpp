@@ -5,7 +5,7 @@
 #include "KMX/KMX.h"
 #include "Pallant/H264Codec.h"
 #include "compressors/CompressorTestSupport.h"
-#include "scrivel/MovieCheck.h"
+#include "support/MovieCheck.h"
 #include "support/ModuleExport.h"
 
 #include <gtest/gtest.h>

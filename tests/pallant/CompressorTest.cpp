@@ -9,7 +9,7 @@
 #include "Pallant/ProRes.h"
 #include "Pallant/Testing.h"
 #include "qelmediatypes/PixelFormatProperties.h"
-#include "scrivel/MovieCheck.h"
+#include "support/MovieCheck.h"
 
 namespace pallant_test {
 namespace {

@@ -7,7 +7,7 @@
 #include <fstream>
 
 #include "Dorrin/FindMovieAtoms.h"
-#include "MovieCheck.h"
+#include "support/MovieCheck.h"
 #include "Scrivel/Testing.h"
 
 namespace scrivel_test {

@@ -4,7 +4,7 @@
 #include "SmartRendering.h"
 #include "ZpSuiteCache.h"
 #include "frames/FrameTestSupport.h"
-#include "scrivel/MovieCheck.h"
+#include "support/MovieCheck.h"
 #include "support/ProcessState.h"
 
 #include "KMX/KMX.h"

@@ -2,7 +2,7 @@
 // threads at once; under ThreadSanitizer no report may come from our code.
 #include "Host.h"
 #include "PluginModule.h"
-#include "scrivel/MovieCheck.h"
+#include "support/MovieCheck.h"
 #include "support/ModuleExport.h"
 
 #include <gtest/gtest.h>

@@ -6,7 +6,7 @@
 #include "Scrivel/QTWriter.h"
 #include "Wrenfield.h"
 #include "ZpSuiteCache.h"
-#include "scrivel/MovieCheck.h"
+#include "support/MovieCheck.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include "Wrenfield.h"
 #include "qelcore/Testing.h"
 #include "qelcore/Trace.h"
-#include "scrivel/MovieCheck.h"
+#include "support/MovieCheck.h"
 
 #include <gtest/gtest.h>
 

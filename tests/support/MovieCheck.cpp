@@ -1,4 +1,4 @@
-#include "MovieCheck.h"
+#include "support/MovieCheck.h"
 
 #include <unistd.h>
 
