@@ -6,6 +6,7 @@
 #include "Scrivel/QTWriter.h"
 #include "Scrivel/Testing.h"
 #include "Wrenfield.h"
+#include "support/ModuleExport.h"
 #include "support/MovieCheck.h"
 #include "sdk/ExportAudioParamSuite.h"
 #include "sdk/ExportRecords.h"
@@ -420,8 +421,7 @@ TEST_F(AudioTracksTest, ChannelCountCodeAndSampleTypeCodeFromTheSettings) {
 // The whole road through the module: an audio-only export with two output tracks.
 TEST_F(AudioTracksTest, AnAudioOnlyExportThroughTheModule) {
     hostsim::PluginModule plugin{WRENFIELD_KMX_PATH};
-    zpExporterInfoRecord info{};
-    plugin.Call(host, 0, &info);
+    moduletest::Startup(host, plugin);
     const std::string path = PathOf("export.mov");
     host.Export().outputPath = scrivel_test::U16(path);
     host.Export().audioTrackCount = 2;

@@ -5,6 +5,7 @@
 #include "PluginModule.h"
 #include "qelcore/String.h"
 #include "qelcore/Testing.h"
+#include "support/ModuleExport.h"
 #include "support/MovieCheck.h"
 #include "qelcore/Trace.h"
 #include "qelcore/System.h"
@@ -23,7 +24,7 @@ using hostsim::PluginModule;
 
 constexpr int64_t kFrame25 = 10160640000;
 
-class ExportRunTest : public scrivel_test::MovieTest {
+class ExportRunTest : public scrivel_test::MovieTest, protected moduletest::LoadedModule {
 protected:
     void SetUp() override {
         MovieTest::SetUp();
@@ -31,13 +32,8 @@ protected:
     }
 
     ExportRunTest() {
-        zpExporterInfoRecord info{};
-        plugin.Call(host, 0, &info);  // start-up builds the codec catalogue
-        request.exporterID = host.ExporterID();
-        request.exportVideo = 1;
-        request.startTime = 0;
-        request.endTime = 10 * kFrame25;
-        request.fileReference = ExportHost::kFileReference;
+        Startup();  // start-up builds the codec catalogue
+        request = moduletest::VideoRequest(host, 10 * kFrame25);
         SetVideo("apcn");
     }
 
@@ -57,8 +53,6 @@ protected:
     }
     ExportHost& E() { return host.Export(); }
 
-    Host host;
-    PluginModule plugin{WRENFIELD_KMX_PATH};
     ExportRequestRecord request{};
 };
 
@@ -92,8 +86,7 @@ TEST_F(ExportRunTest, RefusalsAndTheProRes4444SourceCheck) {
         Host caseHost;
         caseHost.Export().outputPath = host.Export().outputPath;
         PluginModule casePlugin(WRENFIELD_KMX_PATH);
-        zpExporterInfoRecord info{};
-        casePlugin.Call(caseHost, 0, &info);
+        moduletest::Startup(caseHost, casePlugin);
         caseHost.Params().SetInt("CRVNVideoCodec", int32_t(FourCC(*reinterpret_cast<const char(*)[5]>(c.videoCodec))));
         caseHost.Params().SetInt("CRVNVideoHeight", 1080);
         caseHost.Params().SetInt64("CRVNVideoFPS", kFrame25);

@@ -4,6 +4,7 @@
 #include "PluginModule.h"
 #include "Scrivel/Testing.h"
 #include "qelcore/String.h"
+#include "support/ModuleExport.h"
 #include "support/MovieCheck.h"
 #include "sdk/ExportRecords.h"
 #include "sdk/ExporterInfoRecord.h"
@@ -45,16 +46,12 @@ std::vector<std::string> Names(const fs::path& dir) {
     return names;
 }
 
-class OutputFileTest : public scrivel_test::MovieTest {
+class OutputFileTest : public scrivel_test::MovieTest, protected moduletest::LoadedModule {
 protected:
     void SetUp() override {
         MovieTest::SetUp();
-        zpExporterInfoRecord info{};
-        plugin.Call(host, 0, &info);
-        request.exporterID = host.ExporterID();
-        request.exportVideo = 1;
-        request.endTime = 10 * kFrame25;
-        request.fileReference = hostsim::ExportHost::kFileReference;
+        Startup();
+        request = moduletest::VideoRequest(host, 10 * kFrame25);
         host.Params().SetInt("CRVNVideoCodec", int32_t(FourCC("v210")));
         host.Params().SetInt("CRVNVideoWidth", 320);
         host.Params().SetInt("CRVNVideoHeight", 240);
@@ -73,8 +70,6 @@ protected:
     zpResult Export() { return plugin.Call(host, 9, &request); }
     std::string Unfinished() const { return output + "." + std::to_string(getpid()) + ".unfinished"; }
 
-    hostsim::Host host;
-    hostsim::PluginModule plugin{WRENFIELD_KMX_PATH};
     ExportRequestRecord request{};
     std::string output;
 };
