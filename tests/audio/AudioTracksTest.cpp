@@ -12,6 +12,7 @@
 #include "sdk/ExportRecords.h"
 #include "sdk/ExporterInfoRecord.h"
 #include "sdk/SequenceAudioSuite.h"
+#include "support/FrameDurations.h"
 
 #include <gtest/gtest.h>
 
@@ -27,7 +28,7 @@ namespace {
 using scrivel_test::StreamValue;
 
 constexpr int64_t kTicksPerSecond = 254016000000;
-constexpr int64_t kFrame25 = 10160640000;
+using testsupport::kFrame25;
 constexpr int32_t L = kZpAudioChannelLabel_FrontLeft, R = kZpAudioChannelLabel_FrontRight,
                   C = kZpAudioChannelLabel_FrontCenter, LFE = kZpAudioChannelLabel_LowFrequency,
                   Ls = kZpAudioChannelLabel_BackLeft, Rs = kZpAudioChannelLabel_BackRight,

@@ -11,6 +11,7 @@
 #include "qelcore/System.h"
 #include "sdk/ExportRecords.h"
 #include "sdk/ExporterInfoRecord.h"
+#include "support/FrameDurations.h"
 
 #include <gtest/gtest.h>
 
@@ -22,7 +23,7 @@ using hostsim::ExportHost;
 using hostsim::Host;
 using hostsim::PluginModule;
 
-constexpr int64_t kFrame25 = 10160640000;
+using testsupport::kFrame25;
 
 class ExportRunTest : public scrivel_test::MovieTest, protected moduletest::LoadedModule {
 protected:

@@ -8,6 +8,7 @@
 #include "support/MovieCheck.h"
 #include "sdk/ExportRecords.h"
 #include "sdk/ExporterInfoRecord.h"
+#include "support/FrameDurations.h"
 
 #include <gtest/gtest.h>
 #include <sys/mount.h>
@@ -26,7 +27,7 @@ namespace {
 namespace fs = std::filesystem;
 using scrivel_test::FourCC;
 
-constexpr int64_t kFrame25 = 10160640000;
+using testsupport::kFrame25;
 constexpr char kOldContent[] = "an earlier movie the user keeps\n";
 
 std::string ReadFile(const fs::path& path) {
@@ -34,9 +35,7 @@ std::string ReadFile(const fs::path& path) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-void WriteFile(const fs::path& path, const std::string& text) {
-    std::ofstream(path, std::ios::binary) << text;
-}
+using scrivel_test::WriteFile;
 
 // The names in a folder, for proving that nothing else was left there.
 std::vector<std::string> Names(const fs::path& dir) {

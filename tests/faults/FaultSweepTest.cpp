@@ -14,6 +14,7 @@
 #include "support/MovieCheck.h"
 #include "sdk/ExportRecords.h"
 #include "sdk/ExporterInfoRecord.h"
+#include "support/FrameDurations.h"
 #include "support/ProcessState.h"
 
 #include <gtest/gtest.h>
@@ -30,7 +31,7 @@ namespace fs = std::filesystem;
 using scrivel_test::FourCC;
 
 constexpr int64_t kSecond = 254016000000;
-constexpr int64_t kFrame25 = 10160640000;
+using testsupport::kFrame25;
 constexpr int32_t kInjectedError = -1234;
 
 // Whether the movie reader takes the file for a finished movie.

@@ -10,6 +10,7 @@
 #include "qelcore/String.h"
 #include "sdk/ExportRecords.h"
 #include "sdk/ExporterInfoRecord.h"
+#include "support/FrameDurations.h"
 
 #include <cstring>
 #include <string>
@@ -20,7 +21,7 @@ namespace moduletest {
 struct VideoExport {
     uint32_t codec = 0;
     uint32_t width = 0, height = 0;
-    int64_t frameDuration = 10160640000;  // 25 fps
+    int64_t frameDuration = testsupport::kFrame25;
     int32_t frames = 1;
     int32_t bitDepth = -1;                // -1: not stored
     int32_t aspectNumerator = 0, aspectDenominator = 0;  // 0: not stored
