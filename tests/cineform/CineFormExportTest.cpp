@@ -5,7 +5,7 @@
 #include "CineFormMetadata.h"
 #include "CineFormTestSupport.h"
 #include "Pallant/Testing.h"
-#include "compressors/CompressorTestSupport.h"
+#include "support/ExportCompressorCheck.h"
 #include "frames/FrameTestSupport.h"
 #include "support/MovieCheck.h"
 #include "support/ModuleExport.h"

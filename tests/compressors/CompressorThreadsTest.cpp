@@ -1,6 +1,6 @@
 // The export's compressor with the host's render threads: made once, never used by two
 // threads at once, and its bytes copied before the next frame is compressed.
-#include "CompressorTestSupport.h"
+#include "support/ExportCompressorCheck.h"
 #include "Pallant/Testing.h"
 #include "Pixwold/Pixwold.h"
 #include "support/CopyingCompressor.h"

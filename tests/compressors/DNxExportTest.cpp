@@ -2,7 +2,7 @@
 // dialog leaves it, and through wrenexport with the rates its dialog offers: the movie ffprobe
 // reads is the compression the parameters choose, and ffmpeg decodes it to the host's test
 // pattern.
-#include "CompressorTestSupport.h"
+#include "support/ExportCompressorCheck.h"
 #include "Pallant/DNxHD.h"
 #include "support/MovieCheck.h"
 #include "support/ModuleExport.h"

@@ -1,7 +1,7 @@
 // Animation, DNxHD/DNxHR and ProRes frames made by the frame callback from the host's
 // pattern: their pixel formats, that libavcodec decodes them to the pattern, and what happens
 // when the codec is missing, refuses the compression or fails for one frame.
-#include "CompressorTestSupport.h"
+#include "support/ExportCompressorCheck.h"
 #include "ExternalCompressors.h"
 #include "Pallant/DNxHD.h"
 #include "Pallant/ProRes.h"

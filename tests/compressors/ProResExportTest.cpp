@@ -1,6 +1,6 @@
 // A whole ProRes 422 HQ export through the loaded module: the movie ffprobe reads and ffmpeg
 // decodes is the host's test pattern, frame for frame.
-#include "CompressorTestSupport.h"
+#include "support/ExportCompressorCheck.h"
 #include "support/FrameDurations.h"
 #include "support/ModuleExport.h"
 #include "support/MovieCheck.h"

@@ -4,7 +4,7 @@
 #include "ExportColorSpace.h"
 #include "KMX/KMX.h"
 #include "Pallant/H264Codec.h"
-#include "compressors/CompressorTestSupport.h"
+#include "support/ExportCompressorCheck.h"
 #include "support/MovieCheck.h"
 #include "support/ModuleExport.h"
 

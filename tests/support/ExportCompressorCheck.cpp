@@ -1,6 +1,6 @@
-#include "CompressorTestSupport.h"
+#include "support/ExportCompressorCheck.h"
 
-#include "pallant/CompressorCheck.h"
+#include "support/CompressorCheck.h"
 #include "support/PatternCheck.h"
 
 extern "C" {
