@@ -17,13 +17,7 @@ namespace {
 using compressors_test::Output;
 using framestest::ExportInProgress;
 using framestest::Name;
-
-hostsim::RenderScript NoThreads() {
-    hostsim::RenderScript s;
-    s.threads = 1;
-    s.held = true;
-    return s;
-}
+using framestest::NoThreads;
 
 // An export whose frames the test delivers itself.
 struct DirectExport {

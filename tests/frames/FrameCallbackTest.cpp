@@ -12,16 +12,9 @@ namespace {
 
 using framestest::ExportInProgress;
 using framestest::Name;
+using framestest::NoThreads;
 
 constexpr int32_t kEndsEarly = kZpResultSequenceEndsEarly;
-
-// Renderer threads are not needed: the tests deliver on their own thread.
-hostsim::RenderScript NoThreads() {
-    hostsim::RenderScript s;
-    s.threads = 1;
-    s.held = true;
-    return s;
-}
 
 class FrameCallback : public ::testing::Test {
 protected:

@@ -20,6 +20,14 @@ using testsupport::kFrame25;
 
 inline uint32_t Name(const char (&c)[5]) { return qelmediatypes::PixelFormatName(c); }
 
+// A host whose renderer holds the frames asked for, on one thread: the test delivers them itself.
+inline hostsim::RenderScript NoThreads() {
+    hostsim::RenderScript s;
+    s.threads = 1;
+    s.held = true;
+    return s;
+}
+
 class ExportInProgress {
 public:
     explicit ExportInProgress(hostsim::RenderScript script = {}) {
