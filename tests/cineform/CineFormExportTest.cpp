@@ -6,7 +6,7 @@
 #include "CineFormTestSupport.h"
 #include "Pallant/Testing.h"
 #include "support/ExportCompressorCheck.h"
-#include "frames/FrameTestSupport.h"
+#include "support/ExportInProgress.h"
 #include "support/MovieCheck.h"
 #include "support/ModuleExport.h"
 

@@ -1,7 +1,7 @@
 // The frame callback: statuses, early ends, repeat counts, the queue and the H.264 frame map,
 // frame buffer disposal and the callback's entry from the host.
 #include "FramePipeline.h"
-#include "FrameTestSupport.h"
+#include "support/ExportInProgress.h"
 #include "KMX/KMX.h"
 #include "Pixwold/Pixwold.h"
 #include "qelcore/TraceRecorderTesting.h"

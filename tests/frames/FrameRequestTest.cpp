@@ -1,6 +1,6 @@
 // The request step: the window of frames in flight, repeat counts, host failures and the
 // request records the host receives.
-#include "FrameTestSupport.h"
+#include "support/ExportInProgress.h"
 #include "FramePipeline.h"
 #include "Gravis/ColorSpaceTesting.h"
 #include "KMX/KMX.h"

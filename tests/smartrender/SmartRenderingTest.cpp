@@ -3,7 +3,7 @@
 #include "DebugSettings.h"
 #include "SmartRendering.h"
 #include "ZpSuiteCache.h"
-#include "frames/FrameTestSupport.h"
+#include "support/ExportInProgress.h"
 #include "support/MovieCheck.h"
 #include "support/ProcessState.h"
 

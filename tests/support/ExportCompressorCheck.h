@@ -4,7 +4,7 @@
 
 #include "FramePipeline.h"
 #include "RenderPixelFormat.h"
-#include "frames/FrameTestSupport.h"
+#include "support/ExportInProgress.h"
 #include "support/PatternCheck.h"
 
 #include <cstdint>
