@@ -6,11 +6,13 @@
 #include "Scrivel/QTWriter.h"
 #include "Scrivel/Testing.h"
 #include "Wrenfield.h"
-#include "scrivel/MovieCheck.h"
+#include "support/ModuleExport.h"
+#include "support/MovieCheck.h"
 #include "sdk/ExportAudioParamSuite.h"
 #include "sdk/ExportRecords.h"
 #include "sdk/ExporterInfoRecord.h"
 #include "sdk/SequenceAudioSuite.h"
+#include "support/FrameDurations.h"
 
 #include <gtest/gtest.h>
 
@@ -26,7 +28,7 @@ namespace {
 using scrivel_test::StreamValue;
 
 constexpr int64_t kTicksPerSecond = 254016000000;
-constexpr int64_t kFrame25 = 10160640000;
+using testsupport::kFrame25;
 constexpr int32_t L = kZpAudioChannelLabel_FrontLeft, R = kZpAudioChannelLabel_FrontRight,
                   C = kZpAudioChannelLabel_FrontCenter, LFE = kZpAudioChannelLabel_LowFrequency,
                   Ls = kZpAudioChannelLabel_BackLeft, Rs = kZpAudioChannelLabel_BackRight,
@@ -420,8 +422,7 @@ TEST_F(AudioTracksTest, ChannelCountCodeAndSampleTypeCodeFromTheSettings) {
 // The whole road through the module: an audio-only export with two output tracks.
 TEST_F(AudioTracksTest, AnAudioOnlyExportThroughTheModule) {
     hostsim::PluginModule plugin{WRENFIELD_KMX_PATH};
-    zpExporterInfoRecord info{};
-    plugin.Call(host, 0, &info);
+    moduletest::Startup(host, plugin);
     const std::string path = PathOf("export.mov");
     host.Export().outputPath = scrivel_test::U16(path);
     host.Export().audioTrackCount = 2;

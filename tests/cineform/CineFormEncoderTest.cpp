@@ -6,7 +6,7 @@
 #include "CineFormTestSupport.h"
 #include "Pixwold/Pixwold.h"
 #include "Renderer.h"
-#include "compressors/CompressorTestSupport.h"
+#include "support/ExportCompressorCheck.h"
 #include "qelmediatypes/PixelFormatProperties.h"
 
 #include <gtest/gtest.h>

@@ -5,9 +5,9 @@
 #include "CineFormMetadata.h"
 #include "CineFormTestSupport.h"
 #include "Pallant/Testing.h"
-#include "compressors/CompressorTestSupport.h"
-#include "frames/FrameTestSupport.h"
-#include "scrivel/MovieCheck.h"
+#include "support/ExportCompressorCheck.h"
+#include "support/ExportInProgress.h"
+#include "support/MovieCheck.h"
 #include "support/ModuleExport.h"
 
 #include <cstring>
@@ -89,7 +89,7 @@ TEST_F(CineFormExportTest, EachEncodedFormatIsReadAsCineFormAndDecodesToThePatte
         const size_t frameBytes = size_t(kWidth) * kHeight * 4;
         ASSERT_EQ(bgra.size(), frameBytes * kFrames);
         for (int32_t i = 0; i < kFrames; ++i)
-            EXPECT_GE(compressors_test::PatternPSNR(bgra.data() + frameBytes * size_t(i), kWidth, kHeight, i), c.psnr)
+            EXPECT_GE(testsupport::PatternPSNR(bgra.data() + frameBytes * size_t(i), kWidth, kHeight, i), c.psnr)
                 << "frame " << i;
     }
 }

@@ -1,6 +1,6 @@
 // Exports of a sequence made of movies other tools wrote: the samples of the clips in the
 // export's codec and settings are written unchanged, the others are rendered and encoded.
-#include "scrivel/MovieCheck.h"
+#include "support/MovieCheck.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The main command as a user runs it.
-#include "scrivel/MovieCheck.h"
+#include "support/MovieCheck.h"
 
 #include <gtest/gtest.h>
 

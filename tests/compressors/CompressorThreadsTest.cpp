@@ -1,10 +1,10 @@
 // The export's compressor with the host's render threads: made once, never used by two
 // threads at once, and its bytes copied before the next frame is compressed.
-#include "CompressorTestSupport.h"
+#include "support/ExportCompressorCheck.h"
 #include "Pallant/Testing.h"
 #include "Pixwold/Pixwold.h"
+#include "support/CopyingCompressor.h"
 
-#include <atomic>
 #include <cstring>
 #include <mutex>
 
@@ -12,38 +12,6 @@ namespace {
 
 using compressors_test::Output;
 using framestest::ExportInProgress;
-
-// A codec whose output is its input, kept in one buffer that the next call overwrites; it
-// notes any call that overlaps another.
-class EchoCodec final : public Pallant::Compressor {
-public:
-    std::vector<qelmediatypes::PixelFormat> GetSupportedInputFormats() const override { return {}; }
-    uint32_t GetCodecType() const override { return 0; }
-    bool IsInitialized() const override { return true; }
-    qelmediatypes::PixelFormat GetInputFormat() const override { return {}; }
-    int32_t Initialize(uint32_t, uint32_t, uint8_t, uint32_t, const qelmediatypes::PixelFormat&,
-                       const Pallant::CodecParams&) override {
-        ++initializations;
-        return 0;
-    }
-    int32_t Compress(const void* source, uint32_t size, int32_t, void** output, uint32_t* outputSize) override {
-        if (busy.exchange(true)) overlapped = true;
-        mBytes.assign(static_cast<const uint8_t*>(source), static_cast<const uint8_t*>(source) + size);
-        mOutput = {mBytes.data(), size};
-        *output = &mOutput;
-        *outputSize = size;
-        busy = false;
-        return 0;
-    }
-    int32_t End() override { return 0; }
-
-    std::atomic<int> initializations{0};
-    std::atomic<bool> busy{false}, overlapped{false};
-
-private:
-    std::vector<uint8_t> mBytes;
-    Pallant::CompressedOutput mOutput;
-};
 
 // The pattern of frame `index` as the codec must have been given it: in the render format,
 // rows from the bottom up where the exporter writes them so.
@@ -73,10 +41,10 @@ TEST(CompressorThreads, OneCompressorServesEveryRenderThreadInTurn) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.output.code);
         std::mutex madeLock;
-        std::vector<std::shared_ptr<EchoCodec>> made;
+        std::vector<std::shared_ptr<testsupport::CopyingCompressor>> made;
         Pallant::testing::SetCompressorFactory([&](uint32_t) {
             std::lock_guard lock(madeLock);
-            made.push_back(std::make_shared<EchoCodec>());
+            made.push_back(std::make_shared<testsupport::CopyingCompressor>());
             return made.back();
         });
         {

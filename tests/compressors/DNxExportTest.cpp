@@ -2,9 +2,9 @@
 // dialog leaves it, and through wrenexport with the rates its dialog offers: the movie ffprobe
 // reads is the compression the parameters choose, and ffmpeg decodes it to the host's test
 // pattern.
-#include "CompressorTestSupport.h"
+#include "support/ExportCompressorCheck.h"
 #include "Pallant/DNxHD.h"
-#include "scrivel/MovieCheck.h"
+#include "support/MovieCheck.h"
 #include "support/ModuleExport.h"
 
 #include <sys/wait.h>
@@ -42,7 +42,7 @@ double FirstFramePSNR(const std::string& path, uint32_t width, uint32_t height) 
         ADD_FAILURE() << "decoded " << bgra.size() << " bytes";
         return 0;
     }
-    return compressors_test::PatternPSNR(bgra.data(), width, height, 0);
+    return testsupport::PatternPSNR(bgra.data(), width, height, 0);
 }
 
 class DNxExportTest : public scrivel_test::MovieTest {
@@ -69,7 +69,7 @@ protected:
         const size_t frameBytes = size_t(c.width) * c.height * 4;
         ASSERT_EQ(bgra.size(), frameBytes * kFrames);
         for (int32_t i = 0; i < kFrames; ++i)
-            EXPECT_GE(compressors_test::PatternPSNR(bgra.data() + frameBytes * size_t(i), c.width, c.height, i),
+            EXPECT_GE(testsupport::PatternPSNR(bgra.data() + frameBytes * size_t(i), c.width, c.height, i),
                       c.minPSNR)
                 << "frame " << i;
     }

@@ -1,13 +1,14 @@
 // Animation, DNxHD/DNxHR and ProRes frames made by the frame callback from the host's
 // pattern: their pixel formats, that libavcodec decodes them to the pattern, and what happens
 // when the codec is missing, refuses the compression or fails for one frame.
-#include "CompressorTestSupport.h"
+#include "support/ExportCompressorCheck.h"
 #include "ExternalCompressors.h"
 #include "Pallant/DNxHD.h"
 #include "Pallant/ProRes.h"
 #include "Pallant/Testing.h"
 #include "ParamUtils.h"
 #include "PixelFormatUtils.h"
+#include "support/CopyingCompressor.h"
 
 #include <atomic>
 
@@ -16,13 +17,7 @@ namespace {
 using compressors_test::Output;
 using framestest::ExportInProgress;
 using framestest::Name;
-
-hostsim::RenderScript NoThreads() {
-    hostsim::RenderScript s;
-    s.threads = 1;
-    s.held = true;
-    return s;
-}
+using framestest::NoThreads;
 
 // An export whose frames the test delivers itself.
 struct DirectExport {
@@ -121,36 +116,6 @@ TEST(ExternalCompressors, TheProResRunLimitFollowsTheTargetFrameSize) {
     EXPECT_EQ(Wrenfield::ProResFlushInterval(target), 4u);
 }
 
-// A codec that copies its input and fails where told to.
-class CopyingCodec final : public Pallant::Compressor {
-public:
-    explicit CopyingCodec(std::atomic<int>& compressCalls, int failAt = -1)
-        : mCalls(compressCalls), mFailAt(failAt) {}
-    std::vector<qelmediatypes::PixelFormat> GetSupportedInputFormats() const override { return {}; }
-    uint32_t GetCodecType() const override { return 0; }
-    bool IsInitialized() const override { return true; }
-    qelmediatypes::PixelFormat GetInputFormat() const override { return {}; }
-    int32_t Initialize(uint32_t, uint32_t, uint8_t, uint32_t, const qelmediatypes::PixelFormat&,
-                       const Pallant::CodecParams&) override {
-        return 0;
-    }
-    int32_t Compress(const void* source, uint32_t size, int32_t, void** output, uint32_t* outputSize) override {
-        if (mCalls.fetch_add(1) == mFailAt) return Pallant::kCompressorErrCodec;
-        mBytes.assign(static_cast<const uint8_t*>(source), static_cast<const uint8_t*>(source) + size);
-        mOutput = {mBytes.data(), size};
-        *output = &mOutput;
-        *outputSize = size;
-        return 0;
-    }
-    int32_t End() override { return 0; }
-
-private:
-    std::atomic<int>& mCalls;
-    const int mFailAt;
-    std::vector<uint8_t> mBytes;
-    Pallant::CompressedOutput mOutput;
-};
-
 TEST(ExternalCompressors, AFailedCompressionEmptiesThatFrameOnly) {
     for (const Output& o : {Output{"apcn", 2, false, 32, 18}, Output{"AVdn", 2, false, 256, 120, 1016},
                             Output{"rle ", 2, false, 32, 18}}) {
@@ -158,7 +123,7 @@ TEST(ExternalCompressors, AFailedCompressionEmptiesThatFrameOnly) {
         DirectExport x(o);
         std::atomic<int> calls{0};
         Pallant::testing::SetCompressorFactory(
-            [&](uint32_t) { return std::make_shared<CopyingCodec>(calls, /*failAt=*/1); });
+            [&](uint32_t) { return std::make_shared<testsupport::CopyingCompressor>(calls, /*failAt=*/1); });
         EXPECT_TRUE(x.Deliver(0));
         EXPECT_FALSE(x.Deliver(1));
         EXPECT_TRUE(x.Deliver(2));

@@ -1,12 +1,13 @@
 // A whole ProRes 422 HQ export through the loaded module: the movie ffprobe reads and ffmpeg
 // decodes is the host's test pattern, frame for frame.
-#include "CompressorTestSupport.h"
-#include "scrivel/MovieCheck.h"
+#include "support/ExportCompressorCheck.h"
+#include "support/FrameDurations.h"
 #include "support/ModuleExport.h"
+#include "support/MovieCheck.h"
 
 namespace {
 
-constexpr int64_t kFrame25 = 10160640000;
+using testsupport::kFrame25;
 constexpr uint32_t kWidth = 64, kHeight = 48;
 constexpr int32_t kFrames = 8;
 
@@ -31,7 +32,7 @@ TEST_F(ProResExportTest, AnHQExportIsReadAsProResHQAndDecodesToThePattern) {
     const size_t frameBytes = size_t(kWidth) * kHeight * 4;
     ASSERT_EQ(bgra.size(), frameBytes * kFrames);
     for (int32_t i = 0; i < kFrames; ++i)
-        EXPECT_GE(compressors_test::PatternPSNR(bgra.data() + frameBytes * size_t(i), kWidth, kHeight, i), 36)
+        EXPECT_GE(testsupport::PatternPSNR(bgra.data() + frameBytes * size_t(i), kWidth, kHeight, i), 36)
             << "frame " << i;
 }
 

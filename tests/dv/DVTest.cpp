@@ -13,7 +13,7 @@ extern "C" {
 #include "Quillet/VideoFrame.h"
 #include "Renderer.h"
 #include "qelmediatypes/PixelFormatProperties.h"
-#include "scrivel/MovieCheck.h"
+#include "support/MovieCheck.h"
 
 namespace {
 

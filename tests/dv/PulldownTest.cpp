@@ -1,6 +1,6 @@
 // 24p DV written with 2:3 pulldown through the loaded module: a still the host delivers with a
 // repeat count lasts as long as its frames would, so the video keeps time with the audio.
-#include "scrivel/MovieCheck.h"
+#include "support/MovieCheck.h"
 #include "support/ModuleExport.h"
 
 #include <gtest/gtest.h>

@@ -5,11 +5,13 @@
 #include "PluginModule.h"
 #include "qelcore/String.h"
 #include "qelcore/Testing.h"
-#include "scrivel/MovieCheck.h"
+#include "support/ModuleExport.h"
+#include "support/MovieCheck.h"
 #include "qelcore/Trace.h"
 #include "qelcore/System.h"
 #include "sdk/ExportRecords.h"
 #include "sdk/ExporterInfoRecord.h"
+#include "support/FrameDurations.h"
 
 #include <gtest/gtest.h>
 
@@ -21,9 +23,9 @@ using hostsim::ExportHost;
 using hostsim::Host;
 using hostsim::PluginModule;
 
-constexpr int64_t kFrame25 = 10160640000;
+using testsupport::kFrame25;
 
-class ExportRunTest : public scrivel_test::MovieTest {
+class ExportRunTest : public scrivel_test::MovieTest, protected moduletest::LoadedModule {
 protected:
     void SetUp() override {
         MovieTest::SetUp();
@@ -31,13 +33,8 @@ protected:
     }
 
     ExportRunTest() {
-        zpExporterInfoRecord info{};
-        plugin.Call(host, 0, &info);  // start-up builds the codec catalogue
-        request.exporterID = host.ExporterID();
-        request.exportVideo = 1;
-        request.startTime = 0;
-        request.endTime = 10 * kFrame25;
-        request.fileReference = ExportHost::kFileReference;
+        Startup();  // start-up builds the codec catalogue
+        request = moduletest::VideoRequest(host, 10 * kFrame25);
         SetVideo("apcn");
     }
 
@@ -57,8 +54,6 @@ protected:
     }
     ExportHost& E() { return host.Export(); }
 
-    Host host;
-    PluginModule plugin{WRENFIELD_KMX_PATH};
     ExportRequestRecord request{};
 };
 
@@ -92,8 +87,7 @@ TEST_F(ExportRunTest, RefusalsAndTheProRes4444SourceCheck) {
         Host caseHost;
         caseHost.Export().outputPath = host.Export().outputPath;
         PluginModule casePlugin(WRENFIELD_KMX_PATH);
-        zpExporterInfoRecord info{};
-        casePlugin.Call(caseHost, 0, &info);
+        moduletest::Startup(caseHost, casePlugin);
         caseHost.Params().SetInt("CRVNVideoCodec", int32_t(FourCC(*reinterpret_cast<const char(*)[5]>(c.videoCodec))));
         caseHost.Params().SetInt("CRVNVideoHeight", 1080);
         caseHost.Params().SetInt64("CRVNVideoFPS", kFrame25);

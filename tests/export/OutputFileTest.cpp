@@ -4,9 +4,11 @@
 #include "PluginModule.h"
 #include "Scrivel/Testing.h"
 #include "qelcore/String.h"
-#include "scrivel/MovieCheck.h"
+#include "support/ModuleExport.h"
+#include "support/MovieCheck.h"
 #include "sdk/ExportRecords.h"
 #include "sdk/ExporterInfoRecord.h"
+#include "support/FrameDurations.h"
 
 #include <gtest/gtest.h>
 #include <sys/mount.h>
@@ -25,7 +27,7 @@ namespace {
 namespace fs = std::filesystem;
 using scrivel_test::FourCC;
 
-constexpr int64_t kFrame25 = 10160640000;
+using testsupport::kFrame25;
 constexpr char kOldContent[] = "an earlier movie the user keeps\n";
 
 std::string ReadFile(const fs::path& path) {
@@ -33,9 +35,7 @@ std::string ReadFile(const fs::path& path) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-void WriteFile(const fs::path& path, const std::string& text) {
-    std::ofstream(path, std::ios::binary) << text;
-}
+using scrivel_test::WriteFile;
 
 // The names in a folder, for proving that nothing else was left there.
 std::vector<std::string> Names(const fs::path& dir) {
@@ -45,16 +45,12 @@ std::vector<std::string> Names(const fs::path& dir) {
     return names;
 }
 
-class OutputFileTest : public scrivel_test::MovieTest {
+class OutputFileTest : public scrivel_test::MovieTest, protected moduletest::LoadedModule {
 protected:
     void SetUp() override {
         MovieTest::SetUp();
-        zpExporterInfoRecord info{};
-        plugin.Call(host, 0, &info);
-        request.exporterID = host.ExporterID();
-        request.exportVideo = 1;
-        request.endTime = 10 * kFrame25;
-        request.fileReference = hostsim::ExportHost::kFileReference;
+        Startup();
+        request = moduletest::VideoRequest(host, 10 * kFrame25);
         host.Params().SetInt("CRVNVideoCodec", int32_t(FourCC("v210")));
         host.Params().SetInt("CRVNVideoWidth", 320);
         host.Params().SetInt("CRVNVideoHeight", 240);
@@ -73,8 +69,6 @@ protected:
     zpResult Export() { return plugin.Call(host, 9, &request); }
     std::string Unfinished() const { return output + "." + std::to_string(getpid()) + ".unfinished"; }
 
-    hostsim::Host host;
-    hostsim::PluginModule plugin{WRENFIELD_KMX_PATH};
     ExportRequestRecord request{};
     std::string output;
 };

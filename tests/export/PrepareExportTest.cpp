@@ -4,6 +4,7 @@
 #include "KMX/KMX.h"
 #include "VideoCodecCatalogue.h"
 #include "Wrenfield.h"
+#include "support/FrameDurations.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +14,7 @@ namespace {
 
 using hostsim::ExportHost;
 
-constexpr int64_t kFrame25 = 10160640000;
+using testsupport::kFrame25;
 constexpr int64_t kFrame2997 = 8475667200;
 
 class PrepareExportTest : public ::testing::Test {

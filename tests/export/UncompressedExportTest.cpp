@@ -1,41 +1,20 @@
 // Whole exports of uncompressed video through the loaded module: the movie ffprobe reads and
 // ffmpeg decodes is the host's test pattern, frame for frame.
-#include "Renderer.h"
-#include "qelmediatypes/PixelFormatProperties.h"
-#include "scrivel/MovieCheck.h"
+#include "support/FrameDurations.h"
 #include "support/ModuleExport.h"
+#include "support/MovieCheck.h"
+#include "support/PatternCheck.h"
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <cstring>
 #include <string>
 
 namespace {
 
-constexpr int64_t kFrame25 = 10160640000;
+using testsupport::kFrame25;
 constexpr uint32_t kWidth = 64, kHeight = 36;
 constexpr int32_t kFrames = 6;
-
-// PSNR of a decoded RGB24 frame against the host's pattern of that frame.
-double PatternPSNR(const uint8_t* rgb, int32_t index) {
-    const GV::IVideoFrameRef pattern = hostsim::Renderer::RenderPattern(
-        index, qelmediatypes::LookupPixelFormat(qelmediatypes::PixelFormatName("bgra")), kWidth, kHeight, {1, 1});
-    const QL::IVideoFrameMemoryAccess* memory = QL::GetMemoryAccess(pattern);
-    double squares = 0;
-    for (uint32_t y = 0; y < kHeight; ++y) {
-        const uint8_t* row = memory->GetPixelAddress() + y * memory->GetRowBytes();
-        for (uint32_t x = 0; x < kWidth; ++x) {
-            const uint8_t expected[3] = {row[4 * x + 2], row[4 * x + 1], row[4 * x]};
-            for (int c = 0; c < 3; ++c) {
-                const double d = double(rgb[(y * kWidth + x) * 3 + c]) - expected[c];
-                squares += d * d;
-            }
-        }
-    }
-    const double mse = squares / (kWidth * kHeight * 3);
-    return mse == 0 ? 99.0 : 10 * std::log10(255.0 * 255.0 / mse);
-}
 
 struct UncompressedCase {
     const char code[5];
@@ -71,7 +50,7 @@ TEST_F(UncompressedExportTest, MoviesDecodeToTheHostsPattern) {
         const std::vector<uint8_t> rgb = scrivel_test::DecodeRaw(path, "0:v:0", "-f rawvideo -pix_fmt rgb24");
         ASSERT_EQ(rgb.size(), size_t(kWidth) * kHeight * 3 * kFrames);
         for (int32_t i = 0; i < kFrames; ++i)
-            EXPECT_GE(PatternPSNR(rgb.data() + size_t(i) * kWidth * kHeight * 3, i), c.minPSNR) << "frame " << i;
+            EXPECT_GE(testsupport::PatternPSNR(rgb.data() + size_t(i) * kWidth * kHeight * 3, kWidth, kHeight, i, testsupport::Packing::RGB24), c.minPSNR) << "frame " << i;
     }
 }
 

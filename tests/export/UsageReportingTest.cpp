@@ -7,7 +7,8 @@
 #include "Wrenfield.h"
 #include "ZpSuiteCache.h"
 #include "qelcore/String.h"
-#include "scrivel/MovieCheck.h"
+#include "support/ModuleExport.h"
+#include "support/MovieCheck.h"
 #include "sdk/ExportRecords.h"
 #include "sdk/ExporterInfoRecord.h"
 #include "sdk/ExporterUsageReportingSuite.h"
@@ -66,8 +67,7 @@ protected:
     // One export of a single frame (and its audio) through a freshly loaded module.
     zpResult Export(hostsim::Host& host, const ExportCase& c) {
         hostsim::PluginModule plugin(WRENFIELD_KMX_PATH);
-        zpExporterInfoRecord info{};
-        plugin.Call(host, 0, &info);
+        moduletest::Startup(host, plugin);
         hostsim::ParamStore& p = host.Params();
         const bool video = c.codec[0] != 0;
         if (video) {
@@ -84,12 +84,9 @@ protected:
             p.SetInt("CRVNAudioSampleType", c.sampleType);
         }
         host.Export().outputPath = qelcore::string::Std8ToUTF16String(PathOf("usage.mov"));
-        ExportRequestRecord request{};
-        request.exporterID = host.ExporterID();
+        ExportRequestRecord request = moduletest::VideoRequest(host, c.frameDuration);
         request.exportVideo = video ? 1 : 0;
         request.exportAudio = c.sampleType >= 0 ? 1 : 0;
-        request.endTime = c.frameDuration;
-        request.fileReference = hostsim::ExportHost::kFileReference;
         return plugin.Call(host, 9, &request);
     }
 };

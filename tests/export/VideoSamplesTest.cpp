@@ -9,7 +9,7 @@
 #include "Wrenfield.h"
 #include "sdk/ExportRecords.h"
 #include "qelmediatypes/PixelFormatProperties.h"
-#include "scrivel/MovieCheck.h"
+#include "support/MovieCheck.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include "Scrivel/QTWriter.h"
 #include "VideoCodecCatalogue.h"
 #include "Wrenfield.h"
-#include "scrivel/MovieCheck.h"
+#include "support/MovieCheck.h"
 
 #include <gtest/gtest.h>
 

@@ -11,7 +11,8 @@
 #include "Wrenfield.h"
 #include "qelmediatypes/PixelFormatProperties.h"
 #include "qelcore/DebugDatabase.h"
-#include "scrivel/MovieCheck.h"
+#include "support/FrameDurations.h"
+#include "support/MovieCheck.h"
 
 #include <gtest/gtest.h>
 
@@ -158,7 +159,7 @@ std::shared_ptr<QT::QTWriter> QT::CreateQTWriter() {
 namespace {
 
 using writer_fake::S;
-constexpr int64_t kFrame25 = 10160640000;
+using testsupport::kFrame25;
 constexpr int64_t kFrame2997 = 8475667200;
 constexpr int32_t kStoredError = -1234;
 

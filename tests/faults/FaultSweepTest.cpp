@@ -10,9 +10,11 @@
 #include "Scrivel/Testing.h"
 #include "qelcore/String.h"
 #include "qelcore/Testing.h"
-#include "scrivel/MovieCheck.h"
+#include "support/ModuleExport.h"
+#include "support/MovieCheck.h"
 #include "sdk/ExportRecords.h"
 #include "sdk/ExporterInfoRecord.h"
+#include "support/FrameDurations.h"
 #include "support/ProcessState.h"
 
 #include <gtest/gtest.h>
@@ -29,7 +31,7 @@ namespace fs = std::filesystem;
 using scrivel_test::FourCC;
 
 constexpr int64_t kSecond = 254016000000;
-constexpr int64_t kFrame25 = 10160640000;
+using testsupport::kFrame25;
 constexpr int32_t kInjectedError = -1234;
 
 // Whether the movie reader takes the file for a finished movie.
@@ -77,8 +79,7 @@ protected:
         hostsim::Host host;
         {
             hostsim::PluginModule plugin{WRENFIELD_KMX_PATH};
-            zpExporterInfoRecord info{};
-            EXPECT_EQ(plugin.Call(host, 0, &info), 0);
+            EXPECT_EQ(moduletest::Startup(host, plugin), 0);
             hostsim::ParamStore& params = host.Params();
             params.SetInt("CRVNVideoCodec", int32_t(FourCC(x.code)));
             params.SetInt("CRVNVideoWidth", x.width);
@@ -90,14 +91,10 @@ protected:
             e.timeline.markers = {{0, "One"}, {2 * kFrame25, "Two"}};
             for (int32_t f = 0; f < x.frames; ++f)
                 e.timeline.captions.push_back({f * kFrame25, {0x94, 0x20, 0x80, 0x80}});
-            ExportRequestRecord request{};
-            request.exporterID = host.ExporterID();
+            ExportRequestRecord request = moduletest::VideoRequest(host, x.frames * kFrame25);
             request.timelineID = e.timeline.timelineID;
-            request.exportVideo = 1;
             request.exportAudio = 1;
             request.exportClosedCaptions = 1;
-            request.endTime = x.frames * kFrame25;
-            request.fileReference = hostsim::ExportHost::kFileReference;
             QT::testing::ClearFaults();
             arm(host);
             out.result = plugin.Call(host, 9, &request);

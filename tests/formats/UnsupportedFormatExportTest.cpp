@@ -3,7 +3,7 @@
 // is left at the path, never pictures of another format under the codec's name. At the edges
 // the host's check lets through, the movies are written and read.
 #include "CodecFormats.h"
-#include "scrivel/MovieCheck.h"
+#include "support/MovieCheck.h"
 #include "support/ModuleExport.h"
 #include "VideoCodecCatalogue.h"
 

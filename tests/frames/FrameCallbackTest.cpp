@@ -1,7 +1,7 @@
 // The frame callback: statuses, early ends, repeat counts, the queue and the H.264 frame map,
 // frame buffer disposal and the callback's entry from the host.
 #include "FramePipeline.h"
-#include "FrameTestSupport.h"
+#include "support/ExportInProgress.h"
 #include "KMX/KMX.h"
 #include "Pixwold/Pixwold.h"
 #include "qelcore/TraceRecorderTesting.h"
@@ -12,16 +12,9 @@ namespace {
 
 using framestest::ExportInProgress;
 using framestest::Name;
+using framestest::NoThreads;
 
 constexpr int32_t kEndsEarly = kZpResultSequenceEndsEarly;
-
-// Renderer threads are not needed: the tests deliver on their own thread.
-hostsim::RenderScript NoThreads() {
-    hostsim::RenderScript s;
-    s.threads = 1;
-    s.held = true;
-    return s;
-}
 
 class FrameCallback : public ::testing::Test {
 protected:

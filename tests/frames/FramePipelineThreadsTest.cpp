@@ -1,6 +1,6 @@
 // The frame pipeline with the host's render threads: out-of-order delivery on many threads,
 // early ends and failures racing one another, and a cancel while frames are in flight.
-#include "FrameTestSupport.h"
+#include "support/ExportInProgress.h"
 #include "KMX/KMX.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 // The request step: the window of frames in flight, repeat counts, host failures and the
 // request records the host receives.
-#include "FrameTestSupport.h"
+#include "support/ExportInProgress.h"
 #include "FramePipeline.h"
 #include "Gravis/ColorSpaceTesting.h"
 #include "KMX/KMX.h"
@@ -14,18 +14,12 @@ namespace {
 
 using framestest::ExportInProgress;
 using framestest::kFrame25;
+using framestest::NoThreads;
 
 std::vector<int32_t> RequestedIndices(const hostsim::Renderer& r) {
     std::vector<int32_t> out;
     for (const hostsim::RenderRequest& q : r.Requests()) out.push_back(q.index);
     return out;
-}
-
-hostsim::RenderScript Held() {
-    hostsim::RenderScript s;
-    s.threads = 1;
-    s.held = true;
-    return s;
 }
 
 struct WindowCase {
@@ -43,7 +37,7 @@ TEST(FrameRequests, RequestsFillTheWindowOfFramesInFlightAndQueued) {
     };
     for (const WindowCase& c : cases) {
         SCOPED_TRACE(testing::Message() << "in flight " << c.inFlight << " queued " << c.queued << " limit " << c.limit);
-        ExportInProgress e(Held());
+        ExportInProgress e(NoThreads());
         e.Range(0, c.end, c.limit);
         e.StartRenderer();
         e.object->mNextFrameToRequest = c.next;
@@ -74,7 +68,7 @@ TEST(FrameRequests, RepeatCountsDecideHowManyFramesOneRequestCovers) {
     };
     for (const RepeatCase& c : cases) {
         SCOPED_TRACE(c.what);
-        hostsim::RenderScript script = Held();
+        hostsim::RenderScript script = NoThreads();
         script.runs = c.runs;
         ExportInProgress e(script);
         e.Range(c.first, c.end, 100);
@@ -92,7 +86,7 @@ TEST(FrameRequests, RepeatCountsDecideHowManyFramesOneRequestCovers) {
 TEST(FrameRequests, AFailedRepeatQueryStopsTheExportWithAnError) {
     for (int32_t stored : {0, -1234}) {
         SCOPED_TRACE(stored);
-        hostsim::RenderScript script = Held();
+        hostsim::RenderScript script = NoThreads();
         script.repeatQueryFails = {{2, -7}};
         ExportInProgress e(script);
         e.StartRenderer();
@@ -107,7 +101,7 @@ TEST(FrameRequests, AFailedRepeatQueryStopsTheExportWithAnError) {
 }
 
 TEST(FrameRequests, ARefusedRequestIsReturnedWithTheGateOpen) {
-    hostsim::RenderScript script = Held();
+    hostsim::RenderScript script = NoThreads();
     script.refuse = {{1, -5}};
     ExportInProgress e(script);
     e.StartRenderer();
@@ -122,7 +116,7 @@ TEST(FrameRequests, ARefusedRequestIsReturnedWithTheGateOpen) {
 }
 
 TEST(FrameRequests, ARequestForAFormatTheHostCannotRenderIsRefused) {
-    ExportInProgress e(Held());
+    ExportInProgress e(NoThreads());
     e.SetRenderFormat(qelmediatypes::kPixelFormat_Invalid);
     e.StartRenderer();
     EXPECT_EQ(e.object->RequestMoreFrames(), hostsim::Renderer::kUnsupportedFormat);
@@ -132,7 +126,7 @@ TEST(FrameRequests, ARequestForAFormatTheHostCannotRenderIsRefused) {
 TEST(FrameRequests, ThePlainRecordCarriesTheSettingsAndTheFieldTypeOfEachRequest) {
     for (int32_t depth : {0, 1, 2, 3, 4, 5}) {
         SCOPED_TRACE(depth);
-        ExportInProgress e(Held());
+        ExportInProgress e(NoThreads());
         e.Range(0, 2, 8);
         e.object->mSettings.bitDepthCode = depth;
         e.object->mSettings.pixelAspectNumerator = 10;
@@ -182,7 +176,7 @@ TEST(FrameRequests, ColorManagedRequestsCarryTheColorSpaceAndTheSelector17Value)
     for (const ColorCase& c : cases) {
         SCOPED_TRACE(c.what);
         GV::testing::SetNewColorManagementEnabled(c.newColorManagement);
-        ExportInProgress e(Held());
+        ExportInProgress e(NoThreads());
         e.SetCodec("apch");
         e.object->mSettings.deepColor = 1;
         e.Range(0, 1, 8);
@@ -202,7 +196,7 @@ TEST(FrameRequests, ColorManagedRequestsCarryTheColorSpaceAndTheSelector17Value)
     }
     GV::testing::SetNewColorManagementEnabled(false);
 
-    ExportInProgress plain(Held());
+    ExportInProgress plain(NoThreads());
     plain.SetCodec("apch");  // without deep colour
     plain.StartRenderer();
     ASSERT_EQ(plain.object->RequestMoreFrames(), 0);

@@ -5,7 +5,7 @@
 #include "Pallant/Testing.h"
 #include "StartCodes.h"
 #include "qelcore/String.h"
-#include "frames/FrameTestSupport.h"
+#include "support/ExportInProgress.h"
 #include "h264/FakeEncoder.h"
 
 #include <gtest/gtest.h>

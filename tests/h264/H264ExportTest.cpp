@@ -4,8 +4,8 @@
 #include "ExportColorSpace.h"
 #include "KMX/KMX.h"
 #include "Pallant/H264Codec.h"
-#include "compressors/CompressorTestSupport.h"
-#include "scrivel/MovieCheck.h"
+#include "support/ExportCompressorCheck.h"
+#include "support/MovieCheck.h"
 #include "support/ModuleExport.h"
 
 #include <gtest/gtest.h>
@@ -160,7 +160,7 @@ TEST_F(H264ExportTest, EachProfileLevelAndFieldOrderIsReadAsAskedAndDecodesToThe
         const size_t frameBytes = size_t(c.width) * c.height * 4;
         ASSERT_EQ(bgra.size(), frameBytes * frames);
         for (int32_t i = 0; i < frames; ++i)
-            EXPECT_GE(compressors_test::PatternPSNR(bgra.data() + frameBytes * size_t(i), c.width, c.height, i), 30)
+            EXPECT_GE(testsupport::PatternPSNR(bgra.data() + frameBytes * size_t(i), c.width, c.height, i), 30)
                 << "frame " << i;
         const auto gst = scrivel_test::RunCommand("gst-launch-1.0 -q filesrc location='" + path +
                                                   "' ! qtdemux ! decodebin ! fakesink 2>&1");
@@ -209,7 +209,7 @@ TEST_F(H264ExportTest, BPicturesComeOutInPresentationOrder) {
     const size_t frameBytes = 320 * 240 * 4;
     ASSERT_EQ(bgra.size(), frameBytes * kFrames);
     for (int32_t i = 0; i < kFrames; ++i)
-        EXPECT_GE(compressors_test::PatternPSNR(bgra.data() + frameBytes * size_t(i), 320, 240, i), 30) << i;
+        EXPECT_GE(testsupport::PatternPSNR(bgra.data() + frameBytes * size_t(i), 320, 240, i), 30) << i;
     const scrivel_test::Probe probe = scrivel_test::ProbeMovie(path);
     EXPECT_EQ(StreamValue(probe, 0, "start_time"), "0.000000");
     EXPECT_EQ(StreamValue(probe, 0, "duration"), "1.600000");

@@ -1,6 +1,6 @@
 // `cmake --install` of this build tree into a temporary prefix: the layout a packager expects,
 // binaries that find their libraries and the plug-in relative to themselves, and an export from there.
-#include "scrivel/MovieCheck.h"
+#include "support/MovieCheck.h"
 
 #include <gtest/gtest.h>
 

@@ -3,6 +3,7 @@
 #include "PluginModule.h"
 #include "qelcore/Testing.h"
 #include "sdk/ExportRecords.h"
+#include "support/ModuleExport.h"
 
 #include <gtest/gtest.h>
 
@@ -16,16 +17,12 @@
 
 namespace {
 
-using hostsim::Host;
-using hostsim::PluginModule;
 using hostsim::SuiteFault;
 
-class EntryTest : public ::testing::Test {
+class EntryTest : public ::testing::Test, protected moduletest::LoadedModule {
 protected:
     void SetUp() override { qelcore::testing::ClearAssertReports(); }
 
-    Host host;
-    PluginModule plugin{WRENFIELD_KMX_PATH};
     // A record big enough for any selector, so only the selector decides what happens.
     std::array<unsigned char, 4096> record{};
 };

@@ -1,7 +1,7 @@
 // ProRes and Animation compressors encode a picture in bands of rows on separate encoders and
 // join the bands' frames: the joined frame must be the frame one encoder makes of the whole
 // picture.
-#include "CompressorCheck.h"
+#include "support/CompressorCheck.h"
 
 #include "Pallant/CodecFactory.h"
 #include "Pallant/ProRes.h"

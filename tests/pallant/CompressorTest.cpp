@@ -1,6 +1,6 @@
 // The codec library's compressors: each flavour compresses a known picture into one complete
 // frame that ffprobe identifies and libavcodec decodes back to the picture.
-#include "CompressorCheck.h"
+#include "support/CompressorCheck.h"
 
 #include <cstring>
 
@@ -9,7 +9,7 @@
 #include "Pallant/ProRes.h"
 #include "Pallant/Testing.h"
 #include "qelmediatypes/PixelFormatProperties.h"
-#include "scrivel/MovieCheck.h"
+#include "support/MovieCheck.h"
 
 namespace pallant_test {
 namespace {

@@ -1,7 +1,7 @@
 // The frame sizes the compressors say they take are the ones they compress: a frame at each
 // corner of the range is a frame libavcodec decodes at that size, and a step past any edge is
 // refused at Initialize.
-#include "CompressorCheck.h"
+#include "support/CompressorCheck.h"
 
 #include "Pallant/CodecFactory.h"
 #include "Pallant/DNxHD.h"

@@ -1,5 +1,5 @@
 // The DNxHD/DNxHR compression table and the ProRes target frame sizes.
-#include "CompressorCheck.h"
+#include "support/CompressorCheck.h"
 
 #include <algorithm>
 #include <set>

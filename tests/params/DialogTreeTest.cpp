@@ -86,12 +86,11 @@ const OwnGroup kGroups[] = {
     {"CRVNAudioBitrateGroup", "CRVNAudioTabGroup", "Bitrate Settings"},
 };
 
-class DialogTree : public ::testing::TestWithParam<int32_t> {
+class DialogTree : public ::testing::TestWithParam<int32_t>, protected moduletest::LoadedModule {
 protected:
     void SetUp() override {
         KMX::SetApplicationType(GetParam());
-        zpExporterInfoRecord info{};
-        ASSERT_EQ(plugin.Call(host, 0, &info), 0);
+        ASSERT_EQ(Startup(), 0);
         zpInstanceSelectorRecord instance{};
         instance.exporterID = host.ExporterID();
         ASSERT_EQ(plugin.Call(host, 2, &instance), 0);
@@ -105,8 +104,6 @@ protected:
     }
     std::string Name(const hostsim::StoredParam& p) { return qelcore::string::UTF16ToStd8String(p.name); }
 
-    hostsim::Host host;
-    hostsim::PluginModule plugin{WRENFIELD_KMX_PATH};
     void* instanceData = nullptr;
     std::vector<unsigned char> record;
 };

@@ -1,9 +1,9 @@
 // The render pixel format per codec, depth and height, and selector 16's colour information.
 #include "ParamsTestSupport.h"
-#include "PluginModule.h"
 #include "RenderPixelFormat.h"
 #include "qelcore/DebugDatabase.h"
 #include "sdk/ExportColorInfoRecord.h"
+#include "support/ModuleExport.h"
 
 #include <gtest/gtest.h>
 
@@ -86,7 +86,7 @@ TEST(RenderPixelFormat, UncompressedFormatsOnlyAtTheirHeights) {
 }
 
 // Selector 16 as the host sends it, to the loaded module.
-class ColorInfoTest : public ::testing::Test {
+class ColorInfoTest : public ::testing::Test, protected moduletest::LoadedModule {
 protected:
     void SetUp() override {
         ASSERT_EQ(plugin.Call(host, 0, startup.data()), 0);
@@ -113,8 +113,6 @@ protected:
         return true;
     }
 
-    hostsim::Host host;
-    hostsim::PluginModule plugin{WRENFIELD_KMX_PATH};
     std::array<unsigned char, 4096> startup{};
     std::array<unsigned char, sizeof(zpExportColorInfoRecord) + 16> record{};
 };

@@ -11,7 +11,7 @@ extern "C" {
 #include <cstdlib>
 #include <cstring>
 
-#include "MovieCheck.h"
+#include "support/MovieCheck.h"
 
 namespace scrivel_test {
 namespace {

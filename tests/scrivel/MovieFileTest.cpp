@@ -4,23 +4,13 @@
 #include <unistd.h>
 
 #include <cstring>
-#include <fstream>
 
 #include "Dorrin/FindMovieAtoms.h"
-#include "MovieCheck.h"
+#include "support/MovieCheck.h"
 #include "Scrivel/Testing.h"
 
 namespace scrivel_test {
 namespace {
-
-uint32_t Be32At(const std::vector<uint8_t>& b, size_t at) {
-    return (uint32_t(b[at]) << 24) | (uint32_t(b[at + 1]) << 16) | (uint32_t(b[at + 2]) << 8) | b[at + 3];
-}
-
-void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
 
 std::vector<uint8_t> Frame(uint8_t seed) {
     std::vector<uint8_t> f(16 * 16 * 3);

@@ -2,7 +2,7 @@
 // with our own box reader.
 #include <cstring>
 
-#include "MovieCheck.h"
+#include "support/MovieCheck.h"
 
 namespace scrivel_test {
 namespace {

@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "MovieCheck.h"
+#include "support/MovieCheck.h"
 #include "Scrivel/Testing.h"
 
 namespace scrivel_test {

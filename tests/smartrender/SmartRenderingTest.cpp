@@ -3,8 +3,8 @@
 #include "DebugSettings.h"
 #include "SmartRendering.h"
 #include "ZpSuiteCache.h"
-#include "frames/FrameTestSupport.h"
-#include "scrivel/MovieCheck.h"
+#include "support/ExportInProgress.h"
+#include "support/MovieCheck.h"
 #include "support/ProcessState.h"
 
 #include "KMX/KMX.h"

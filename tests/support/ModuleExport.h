@@ -1,6 +1,7 @@
-// A video export through the loaded module, as a host runs one: start-up, the settings stored
-// as the user chose them, the colour space asked for (selector 16), and selector 9 writing the
-// movie to a path.
+// The loaded module driven as a host drives it: the fixture of a host with the module loaded in
+// it, start-up, the export dialog's instance, and a video export: start-up, the settings stored as
+// the user chose them, the colour space asked for (selector 16), and selector 9 writing the movie
+// to a path. Header-only: the module's path is the binary's own (WRENFIELD_KMX_PATH).
 #pragma once
 
 #include "ExportColorSpace.h"
@@ -9,6 +10,7 @@
 #include "qelcore/String.h"
 #include "sdk/ExportRecords.h"
 #include "sdk/ExporterInfoRecord.h"
+#include "support/FrameDurations.h"
 
 #include <cstring>
 #include <string>
@@ -19,13 +21,30 @@ namespace moduletest {
 struct VideoExport {
     uint32_t codec = 0;
     uint32_t width = 0, height = 0;
-    int64_t frameDuration = 10160640000;  // 25 fps
+    int64_t frameDuration = testsupport::kFrame25;
     int32_t frames = 1;
     int32_t bitDepth = -1;                // -1: not stored
     int32_t aspectNumerator = 0, aspectDenominator = 0;  // 0: not stored
     bool throughDialog = false;  // the instance's dialog is opened first (selectors 2, 3 and 4)
     bool audio = false;          // with the sequence's audio, at 48 kHz
 };
+
+// The start-up a host runs once it has loaded the module (selector 0); it builds the catalogue.
+inline zpResult Startup(hostsim::Host& host, const hostsim::PluginModule& plugin) {
+    zpExporterInfoRecord info{};
+    return plugin.Call(host, 0, &info);
+}
+
+// The request of a video export of the host's sequence from its start to endTime, written to the
+// host's output file.
+inline ExportRequestRecord VideoRequest(const hostsim::Host& host, int64_t endTime) {
+    ExportRequestRecord request{};
+    request.exporterID = host.ExporterID();
+    request.exportVideo = 1;
+    request.endTime = endTime;
+    request.fileReference = hostsim::ExportHost::kFileReference;
+    return request;
+}
 
 // The parameter selectors' record: exporter id, then the instance record's pointer (at 4).
 inline std::vector<unsigned char> ParamSelectorRecord(uint32_t exporterID, void* instanceData) {
@@ -50,8 +69,7 @@ inline zpInstanceSelectorRecord OpenDialog(hostsim::Host& host, const hostsim::P
 // The export's result; the host keeps what happened (renderers, frame buffers, messages).
 inline zpResult ExportVideo(hostsim::Host& host, const hostsim::PluginModule& plugin, const VideoExport& v,
                             const std::string& path) {
-    zpExporterInfoRecord info{};
-    if (const zpResult r = plugin.Call(host, 0, &info); r != 0) return r;
+    if (const zpResult r = Startup(host, plugin); r != 0) return r;
     zpInstanceSelectorRecord instance{};
     if (v.throughDialog) instance = OpenDialog(host, plugin);
     hostsim::ParamStore& params = host.Params();
@@ -67,19 +85,30 @@ inline zpResult ExportVideo(hostsim::Host& host, const hostsim::PluginModule& pl
         params.Set("CRVNVideoAspect", aspect);
     }
     host.Export().outputPath = qelcore::string::Std8ToUTF16String(path);
-    ExportRequestRecord request{};
-    request.exporterID = host.ExporterID();
-    request.exportVideo = 1;
+    ExportRequestRecord request = VideoRequest(host, v.frames * v.frameDuration);
     if (v.audio) {
         params.SetInt("CRVNAudioRatePerSecond", 48000);
         request.exportAudio = 1;
     }
-    request.endTime = v.frames * v.frameDuration;
-    request.fileReference = hostsim::ExportHost::kFileReference;
     hostsim::AskExportColorSpace(plugin, host, request);
     const zpResult result = plugin.Call(host, 9, &request);
     if (v.throughDialog) plugin.Call(host, 8, &instance);
     return result;
 }
+
+#ifdef WRENFIELD_KMX_PATH
+// A host with the module loaded in it, for a test or its fixture to hold (the host is made first,
+// so whatever the module reads when it loads comes from it).
+struct LoadedModule {
+    zpResult Call(int32_t selector, void* param1 = nullptr, void* param2 = nullptr) {
+        return plugin.Call(host, selector, param1, param2);
+    }
+    zpResult Startup() { return moduletest::Startup(host, plugin); }
+    zpResult Export(const VideoExport& v, const std::string& path) { return ExportVideo(host, plugin, v, path); }
+
+    hostsim::Host host;
+    hostsim::PluginModule plugin{WRENFIELD_KMX_PATH};
+};
+#endif
 
 }  // namespace moduletest

@@ -2,8 +2,9 @@
 // threads at once; under ThreadSanitizer no report may come from our code.
 #include "Host.h"
 #include "PluginModule.h"
-#include "scrivel/MovieCheck.h"
+#include "support/FrameDurations.h"
 #include "support/ModuleExport.h"
+#include "support/MovieCheck.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +12,7 @@ namespace {
 
 using scrivel_test::FourCC;
 
-constexpr int64_t kFrame25 = 10160640000;
+using testsupport::kFrame25;
 constexpr int64_t kFrame2997 = 8475667200;
 
 struct ExportCase {

@@ -6,7 +6,8 @@
 #include "Scrivel/QTWriter.h"
 #include "Wrenfield.h"
 #include "ZpSuiteCache.h"
-#include "scrivel/MovieCheck.h"
+#include "support/FrameDurations.h"
+#include "support/MovieCheck.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +18,7 @@
 namespace tracks_test {
 
 constexpr int64_t kSecond = 254016000000;
-constexpr int64_t kFrame25 = 10160640000;
+using testsupport::kFrame25;
 constexpr int64_t kFrame23976 = 10594584000;
 
 // The per-sample durations of a track, from its 'stts'.

@@ -7,11 +7,10 @@
 #include "Wrenfield.h"
 #include "qelcore/Testing.h"
 #include "qelcore/Trace.h"
-#include "scrivel/MovieCheck.h"
+#include "support/MovieCheck.h"
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <locale>
 #include <sstream>
 
@@ -19,6 +18,7 @@ namespace {
 
 using scrivel_test::AddSoundTrack;
 using scrivel_test::AddVideoTrack;
+using scrivel_test::Be32At;
 using scrivel_test::Box;
 using scrivel_test::CommandResult;
 using scrivel_test::DecodeErrors;
@@ -31,17 +31,9 @@ using scrivel_test::ReadMovie;
 using scrivel_test::RunCommand;
 using scrivel_test::StreamValue;
 using scrivel_test::U16;
+using scrivel_test::WriteFile;
 using Wrenfield::VRBox;
 using Wrenfield::VRStatus;
-
-void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
-    std::ofstream(path, std::ios::binary | std::ios::trunc)
-        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-}
-
-uint32_t Be32At(const std::vector<uint8_t>& b, size_t at) {
-    return (uint32_t(b[at]) << 24) | (uint32_t(b[at + 1]) << 16) | (uint32_t(b[at + 2]) << 8) | b[at + 3];
-}
 
 void PutBe32At(std::vector<uint8_t>& b, size_t at, uint32_t v) {
     for (int i = 0; i < 4; ++i) b[at + size_t(i)] = uint8_t(v >> (24 - 8 * i));

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "Scrivel/QTWriter.h"
@@ -66,6 +67,14 @@ std::vector<uint8_t> DecodeRaw(const std::string& path, const std::string& map,
 std::string CaptionsAsSubRip(const std::string& path);
 
 std::vector<uint8_t> ReadFile(const std::string& path, uint64_t offset = 0, uint64_t size = UINT64_MAX);
+// Replaces the file's content with the bytes.
+void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes);
+void WriteFile(const std::string& path, std::string_view text);
+
+// The big-endian 32-bit value at the offset.
+inline uint32_t Be32At(const std::vector<uint8_t>& b, size_t at) {
+    return (uint32_t(b[at]) << 24) | (uint32_t(b[at + 1]) << 16) | (uint32_t(b[at + 2]) << 8) | b[at + 3];
+}
 
 // Writes a ProRes movie of `frames` frames of the size (ffmpeg's testsrc) whose frame `damaged`
 // (from 0) has its picture header overwritten inside the file: it demultiplexes, but that frame

@@ -1,14 +1,13 @@
-#include "CompressorTestSupport.h"
+#include "support/ExportCompressorCheck.h"
 
-#include "Renderer.h"
-#include "pallant/CompressorCheck.h"
+#include "support/CompressorCheck.h"
+#include "support/PatternCheck.h"
 
 extern "C" {
 #include <libavutil/pixdesc.h>
 #include <libswscale/swscale.h>
 }
 
-#include <cmath>
 
 namespace compressors_test {
 
@@ -70,25 +69,7 @@ double DecodedPSNR(const char* decoder, const std::vector<uint8_t>& bytes, int b
     sws_scale(sws, decoded->data, decoded->linesize, 0, decoded->height, planes, strides);
     sws_freeContext(sws);
 
-    return PatternPSNR(bgra.data(), width, height, index);
-}
-
-double PatternPSNR(const uint8_t* bgra, uint32_t width, uint32_t height, int32_t index) {
-    const GV::IVideoFrameRef pattern = hostsim::Renderer::RenderPattern(
-        index, qelmediatypes::LookupPixelFormat(qelmediatypes::PixelFormatName("bgra")), width, height, {1, 1});
-    const QL::IVideoFrameMemoryAccess* memory = QL::GetMemoryAccess(pattern);
-    double squares = 0;
-    for (uint32_t y = 0; y < height; ++y) {
-        const uint8_t* want = memory->GetPixelAddress() + y * memory->GetRowBytes();
-        const uint8_t* got = bgra + size_t(y) * width * 4;
-        for (uint32_t i = 0; i < width * 4; ++i) {
-            if (i % 4 == 3) continue;  // alpha
-            const double d = double(got[i]) - want[i];
-            squares += d * d;
-        }
-    }
-    const double mse = squares / (double(width) * height * 3);
-    return mse == 0 ? 99.0 : 10 * std::log10(255.0 * 255.0 / mse);
+    return testsupport::PatternPSNR(bgra.data(), width, height, index);
 }
 
 }  // namespace compressors_test

@@ -1,4 +1,4 @@
-#include "MovieCheck.h"
+#include "support/MovieCheck.h"
 
 #include <unistd.h>
 
@@ -122,6 +122,14 @@ std::string CaptionsAsSubRip(const std::string& path) {
     const std::vector<uint8_t> bytes = ReadFile(out);
     std::filesystem::remove(out);
     return std::string(bytes.begin(), bytes.end());
+}
+
+void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
+    WriteFile(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+}
+
+void WriteFile(const std::string& path, std::string_view text) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc).write(text.data(), std::streamsize(text.size()));
 }
 
 std::vector<uint8_t> ReadFile(const std::string& path, uint64_t offset, uint64_t size) {

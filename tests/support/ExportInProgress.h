@@ -7,6 +7,7 @@
 #include "Quillet/Vixel.h"
 #include "Wrenfield.h"
 #include "qelmediatypes/PixelFormatProperties.h"
+#include "support/FrameDurations.h"
 
 #include <gtest/gtest.h>
 
@@ -15,9 +16,17 @@
 
 namespace framestest {
 
-inline constexpr int64_t kFrame25 = 10160640000;
+using testsupport::kFrame25;
 
 inline uint32_t Name(const char (&c)[5]) { return qelmediatypes::PixelFormatName(c); }
+
+// A host whose renderer holds the frames asked for, on one thread: the test delivers them itself.
+inline hostsim::RenderScript NoThreads() {
+    hostsim::RenderScript s;
+    s.threads = 1;
+    s.held = true;
+    return s;
+}
 
 class ExportInProgress {
 public:

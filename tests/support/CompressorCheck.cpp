@@ -1,4 +1,4 @@
-#include "CompressorCheck.h"
+#include "support/CompressorCheck.h"
 
 #include <algorithm>
 #include <cmath>

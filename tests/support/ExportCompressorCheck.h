@@ -4,7 +4,8 @@
 
 #include "FramePipeline.h"
 #include "RenderPixelFormat.h"
-#include "frames/FrameTestSupport.h"
+#include "support/ExportInProgress.h"
+#include "support/PatternCheck.h"
 
 #include <cstdint>
 #include <vector>
@@ -33,8 +34,5 @@ std::vector<uint8_t> FrameBytes(const GV::IVideoFrameRef& frame);
 // the decoded picture has an alpha channel.
 double DecodedPSNR(const char* decoder, const std::vector<uint8_t>& bytes, int bitsPerCodedSample, uint32_t codecTag,
                    uint32_t width, uint32_t height, int32_t index, const qelmediatypes::PixelFormat& renderFormat, bool& alpha);
-
-// The PSNR (over R, G and B) of a BGRA picture against the host's test pattern of frame `index`.
-double PatternPSNR(const uint8_t* bgra, uint32_t width, uint32_t height, int32_t index);
 
 }  // namespace compressors_test
