@@ -1,5 +1,5 @@
 // The frame callback's DV100 720p compression, done by Pixwold.
-#include "DV100Compression.h"
+#include "Codecs/DV100Compression.h"
 #include "Pixwold/Pixwold.h"
 
 namespace Wrenfield {

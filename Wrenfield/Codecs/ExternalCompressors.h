@@ -3,7 +3,7 @@
 // the codec's process-wide lock.
 #pragma once
 
-#include "ExportTypes.h"
+#include "Export/ExportTypes.h"
 #include "Pallant/Compressor.h"
 #include "qelcore/Threads.h"
 #include "qelmediatypes/ColorSpace.h"

@@ -1,4 +1,4 @@
-#include "StartCodes.h"
+#include "Codecs/StartCodes.h"
 
 #include <boost/endian/conversion.hpp>
 

@@ -1,6 +1,6 @@
-#include "ExporterCalcMaxRequests.h"
+#include "Export/ExporterCalcMaxRequests.h"
 
-#include "DebugSettings.h"
+#include "Module/DebugSettings.h"
 #include "qelcore/System.h"
 #include "qelcore/Trace.h"
 

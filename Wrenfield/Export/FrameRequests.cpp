@@ -1,10 +1,10 @@
 // Asynchronous frame requests: the window of frames the host renders ahead of the writer.
-#include "FramePipeline.h"
-#include "ExportResults.h"
+#include "Export/FramePipeline.h"
+#include "Export/ExportResults.h"
 #include "Gravis/ColorSpaceUtils.h"
 #include "Pixwold/Pixwold.h"
-#include "VideoCodecCatalogue.h"
-#include "Wrenfield.h"
+#include "Module/VideoCodecCatalogue.h"
+#include "Module/Wrenfield.h"
 #include "qelcore/TraceRecorder.h"
 
 #include <algorithm>

@@ -1,4 +1,4 @@
-#include "MovieFile.h"
+#include "Export/MovieFile.h"
 
 #include "qelcore/String.h"
 

@@ -1,9 +1,9 @@
-#include "PixelFormatUtils.h"
+#include "Export/PixelFormatUtils.h"
 
 #include "Ferrol/Ferrol.h"
 #include "Gravis/PixelFormats.h"
 #include "Pixwold/Pixwold.h"
-#include "VideoCodecCatalogue.h"
+#include "Module/VideoCodecCatalogue.h"
 #include "ZpSuiteCache.h"
 #include "qelcore/Trace.h"
 #include "qelmediatypes/PixelFormatProperties.h"

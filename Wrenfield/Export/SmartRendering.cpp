@@ -1,15 +1,15 @@
 // Smart rendering: the host enumerates the sequence's segments whose media already hold the
 // export's compressed format; their frames are requested compressed and filed as delivered.
-#include "SmartRendering.h"
+#include "Export/SmartRendering.h"
 
-#include "CineFormMetadata.h"
-#include "DebugSettings.h"
-#include "FramePipeline.h"
+#include "Codecs/CineFormMetadata.h"
+#include "Module/DebugSettings.h"
+#include "Export/FramePipeline.h"
 #include "Gravis/PixelFormats.h"
 #include "KMX/KMX.h"
 #include "Pallant/CodecFactory.h"
-#include "VideoCodecCatalogue.h"
-#include "Wrenfield.h"
+#include "Module/VideoCodecCatalogue.h"
+#include "Module/Wrenfield.h"
 #include "ZpSuiteCache.h"
 #include "qelcore/Trace.h"
 #include "qelmediatypes/PixelFormatProperties.h"

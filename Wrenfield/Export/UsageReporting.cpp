@@ -1,11 +1,11 @@
 // Usage reporting: after an export, the video codec, bit depth, encoder and chroma subsampling
 // and the audio format it wrote go to the host's usage statistics.
 #include "ParamIDs.h"
-#include "UsageReporting.h"
+#include "Export/UsageReporting.h"
 
-#include "FramePipeline.h"
-#include "PixelFormatUtils.h"
-#include "Wrenfield.h"
+#include "Export/FramePipeline.h"
+#include "Export/PixelFormatUtils.h"
+#include "Module/Wrenfield.h"
 #include "ZpSuiteCache.h"
 #include "sdk/ExporterUsageReportingSuite.h"
 

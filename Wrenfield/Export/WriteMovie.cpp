@@ -1,15 +1,15 @@
 // The export thread's pass over the movie file: the writer, its tracks, the write loop, the
 // drain of the frame pipeline, the closing samples and the finished movie.
 #include "ParamIDs.h"
-#include "WriteMovie.h"
+#include "Export/WriteMovie.h"
 
-#include "DebugSettings.h"
-#include "ExportResults.h"
+#include "Module/DebugSettings.h"
+#include "Export/ExportResults.h"
 #include "KMX/KMX.h"
-#include "MovieFile.h"
+#include "Export/MovieFile.h"
 #include "Pallant/Switches.h"
 #include "Scrivel/QTWriter.h"
-#include "Wrenfield.h"
+#include "Module/Wrenfield.h"
 #include "qelcore/Debug.h"
 #include "qelcore/Guid.h"
 #include "qelcore/Threads.h"

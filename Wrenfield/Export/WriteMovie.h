@@ -1,7 +1,7 @@
 // The movie writer loop's rules that stand on their own.
 #pragma once
 
-#include "ExportTypes.h"
+#include "Export/ExportTypes.h"
 
 #include <cstdint>
 

@@ -1,4 +1,4 @@
-#include "DebugSettings.h"
+#include "Module/DebugSettings.h"
 
 #include "qelcore/Localizer.h"
 #include "qelcore/String.h"

@@ -1,6 +1,6 @@
 // The parameter summary (selector 6) and the video-bitrate query (selector 13).
-#include "DebugSettings.h"
-#include "Wrenfield.h"
+#include "Module/DebugSettings.h"
+#include "Module/Wrenfield.h"
 #include "qelcore/Localizer.h"
 #include "qelcore/String.h"
 #include "sdk/ExportRecords.h"

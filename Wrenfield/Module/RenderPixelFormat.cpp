@@ -1,12 +1,12 @@
 #include "ParamIDs.h"
-#include "RenderPixelFormat.h"
+#include "Module/RenderPixelFormat.h"
 
-#include "DebugSettings.h"
-#include "FramePipeline.h"
+#include "Module/DebugSettings.h"
+#include "Export/FramePipeline.h"
 #include "Gravis/PixelFormats.h"
 #include "ParamUtils.h"
-#include "PixelFormatUtils.h"
-#include "Wrenfield.h"
+#include "Export/PixelFormatUtils.h"
+#include "Module/Wrenfield.h"
 #include "sdk/ExportColorInfoRecord.h"
 
 namespace Wrenfield {

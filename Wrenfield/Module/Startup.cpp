@@ -1,6 +1,6 @@
 // Selector 0: start-up.
-#include "VideoCodecCatalogue.h"
-#include "Wrenfield.h"
+#include "Module/VideoCodecCatalogue.h"
+#include "Module/Wrenfield.h"
 #include "ZpSuiteCache.h"
 #include "qelcore/Localizer.h"
 #include "qelcore/String.h"

@@ -1,10 +1,10 @@
-#include "VideoCodecCatalogue.h"
+#include "Module/VideoCodecCatalogue.h"
 
 #include "DNxParamHelper.h"
-#include "DebugSettings.h"
+#include "Module/DebugSettings.h"
 #include "KMX/KMX.h"
 #include "Pallant/CodecFactory.h"
-#include "Wrenfield.h"
+#include "Module/Wrenfield.h"
 #include "qelcore/Localizer.h"
 #include "qelmediatypes/TickTime.h"
 

@@ -1,4 +1,4 @@
-#include "Wrenfield.h"
+#include "Module/Wrenfield.h"
 
 #include "ParamUtils.h"
 

@@ -1,5 +1,5 @@
 // The one function the host finds in the module.
-#include "Wrenfield.h"
+#include "Module/Wrenfield.h"
 
 extern "C" __attribute__((visibility("default"))) zpResult xSDKExport(int32_t selector,
                                                                       zpStdParams* stdParams,

@@ -1,11 +1,11 @@
 // The audio channel choices, the fit of the host's output tracks to its channel limit, the
 // one-time move of the legacy channel settings into the host's tracks, and the mono-discrete switch.
-#include "DialogParams.h"
-#include "ExportResults.h"
+#include "Params/DialogParams.h"
+#include "Export/ExportResults.h"
 #include "Gravis/AudioChannelLayouts.h"
 #include "KMX/KMX.h"
 #include "ParamIDs.h"
-#include "Wrenfield.h"
+#include "Module/Wrenfield.h"
 
 #include <algorithm>
 

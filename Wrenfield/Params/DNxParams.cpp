@@ -1,6 +1,6 @@
 // The export dialog's and source matching's steps of the DNx parameter helper, on the exporter
 // object's helper and host suites.
-#include "Wrenfield.h"
+#include "Module/Wrenfield.h"
 
 namespace Wrenfield {
 

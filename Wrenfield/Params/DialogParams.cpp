@@ -1,4 +1,4 @@
-#include "DialogParams.h"
+#include "Params/DialogParams.h"
 
 
 namespace Wrenfield {

@@ -1,7 +1,7 @@
 // The export dialog's steps of the H.26x parameter helper, on the exporter object's suites.
-#include "Wrenfield.h"
+#include "Module/Wrenfield.h"
 
-#include "VideoCodecCatalogue.h"
+#include "Module/VideoCodecCatalogue.h"
 
 namespace Wrenfield {
 

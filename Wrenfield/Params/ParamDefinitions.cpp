@@ -1,8 +1,8 @@
 // The exporter's own parameters and groups, and their display names.
-#include "DialogParams.h"
+#include "Params/DialogParams.h"
 #include "KMX/KMX.h"
 #include "Pallant/CodecFactory.h"
-#include "Wrenfield.h"
+#include "Module/Wrenfield.h"
 #include "qelcore/Localizer.h"
 
 #include <iterator>

@@ -1,11 +1,11 @@
 // The parameter selectors: the default parameters of a new instance (3), the post-processing
 // of a stored or matched set (4) and the reaction to one changed parameter (5).
-#include "FramePipeline.h"
+#include "Export/FramePipeline.h"
 #include "KMX/KMX.h"
 #include "Pallant/CodecFactory.h"
 #include "ParamIDs.h"
 #include "ParamUtils.h"
-#include "Wrenfield.h"
+#include "Module/Wrenfield.h"
 #include "sdk/ExportRecords.h"
 
 #include <cstring>

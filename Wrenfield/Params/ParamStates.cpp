@@ -1,12 +1,12 @@
 // Which parameters the chosen codec lets the user change or see, and what they offer; the codec
 // lists; the process-wide copies of the host's frame-rate and pixel-aspect lists.
 #include "ParamIDs.h"
-#include "ParamStates.h"
+#include "Params/ParamStates.h"
 
-#include "DialogParams.h"
+#include "Params/DialogParams.h"
 #include "KMX/KMX.h"
 #include "Pallant/CodecFactory.h"
-#include "Wrenfield.h"
+#include "Module/Wrenfield.h"
 #include "ZpSuiteCache.h"
 #include "qelmediatypes/TickTime.h"
 

@@ -1,11 +1,11 @@
 // Matching the output codec to the source the host describes.
-#include "FramePipeline.h"
-#include "ExportResults.h"
+#include "Export/FramePipeline.h"
+#include "Export/ExportResults.h"
 #include "Gravis/PixelFormats.h"
 #include "Pallant/CodecFactory.h"
 #include "ParamIDs.h"
 #include "ParamUtils.h"
-#include "Wrenfield.h"
+#include "Module/Wrenfield.h"
 #include "qelmediatypes/PixelFormatProperties.h"
 #include "qelmediatypes/TickTime.h"
 

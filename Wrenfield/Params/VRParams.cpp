@@ -1,7 +1,7 @@
 // The export dialog's and the export run's steps of the VR parameter helper: each builds one
 // helper for its call from the exporter object's suites.
-#include "VRParamsHelper.h"
-#include "Wrenfield.h"
+#include "Params/VRParamsHelper.h"
+#include "Module/Wrenfield.h"
 
 namespace Wrenfield {
 

@@ -1,8 +1,8 @@
 #include "ParamIDs.h"
-#include "VRParamsHelper.h"
+#include "Params/VRParamsHelper.h"
 
 #include "ParamUtils.h"
-#include "VRMetadata.h"
+#include "Tracks/VRMetadata.h"
 #include "qelcore/Trace.h"
 #include "sdk/BasicSuite.h"
 #include "sdk/ExportSourceUtilitiesSuite.h"

@@ -1,11 +1,11 @@
 // The fixed-choice value lists of the export dialog, and the rule each list applies to a stored
 // value it does not hold.
-#include "DialogParams.h"
-#include "ExportResults.h"
+#include "Params/DialogParams.h"
+#include "Export/ExportResults.h"
 #include "KMX/KMX.h"
 #include "ParamIDs.h"
 #include "ZpSuiteCache.h"
-#include "Wrenfield.h"
+#include "Module/Wrenfield.h"
 #include "qelcore/Localizer.h"
 #include "qelcore/String.h"
 #include "qelmediatypes/AudioChannelLayout.h"

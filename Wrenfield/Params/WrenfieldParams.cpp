@@ -1,7 +1,7 @@
 // The exporter's access to single host parameters.
 #include "ParamIDs.h"
 #include "ParamUtils.h"
-#include "Wrenfield.h"
+#include "Module/Wrenfield.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "AudioConversion.h"
+#include "Tracks/AudioConversion.h"
 
 #include "Gravis/AudioChannelLayouts.h"
 

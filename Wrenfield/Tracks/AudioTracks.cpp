@@ -1,13 +1,13 @@
 // The export's audio: the output tracks' channel layouts, one PCM sound track per output
 // track, and each pass's chunk of rendered audio converted and written to every track.
-#include "AudioConversion.h"
-#include "ExportResults.h"
+#include "Tracks/AudioConversion.h"
+#include "Export/ExportResults.h"
 #include "Gravis/AudioChannelLayouts.h"
 #include "KMX/KMX.h"
 #include "ParamIDs.h"
 #include "ParamUtils.h"
 #include "Scrivel/QTWriter.h"
-#include "Wrenfield.h"
+#include "Module/Wrenfield.h"
 #include "sdk/ExportAudioParamSuite.h"
 #include "sdk/SequenceAudioSuite.h"
 

@@ -1,9 +1,9 @@
 // Sequence markers with a chapter name become the movie's chapter track: a text track that the
 // video and audio tracks refer to, one text sample per chapter.
 #include "Scrivel/QTWriter.h"
-#include "ExportResults.h"
-#include "TrackTiming.h"
-#include "Wrenfield.h"
+#include "Export/ExportResults.h"
+#include "Tracks/TrackTiming.h"
+#include "Module/Wrenfield.h"
 #include "qelcore/String.h"
 #include "sdk/MarkerSuite.h"
 

@@ -1,10 +1,10 @@
 // The sequence's CEA-608 closed captions: read from the host before the export, written as the
 // movie's 'c608' caption track after it.
-#include "DebugSettings.h"
-#include "ExportResults.h"
+#include "Module/DebugSettings.h"
+#include "Export/ExportResults.h"
 #include "Scrivel/QTWriter.h"
-#include "TrackTiming.h"
-#include "Wrenfield.h"
+#include "Tracks/TrackTiming.h"
+#include "Module/Wrenfield.h"
 #include "ZpSuiteCache.h"
 #include "qelcore/String.h"
 #include "qelmediatypes/Timecode.h"

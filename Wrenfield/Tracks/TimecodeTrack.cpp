@@ -1,6 +1,6 @@
 // The movie's timecode track: its description follows the track timescale.
 #include "Scrivel/QTWriter.h"
-#include "Wrenfield.h"
+#include "Module/Wrenfield.h"
 
 namespace Wrenfield {
 

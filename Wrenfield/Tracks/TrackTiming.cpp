@@ -1,4 +1,4 @@
-#include "TrackTiming.h"
+#include "Tracks/TrackTiming.h"
 
 #include "qelmediatypes/TickTime.h"
 

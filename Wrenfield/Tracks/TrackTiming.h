@@ -3,7 +3,7 @@
 // track's timescale.
 #pragma once
 
-#include "ExportTypes.h"
+#include "Export/ExportTypes.h"
 
 #include <cstdint>
 

@@ -1,4 +1,4 @@
-#include "VRMetadata.h"
+#include "Tracks/VRMetadata.h"
 
 #include "BRXFoundation/File.h"
 #include "sdk/ZpTypes.h"

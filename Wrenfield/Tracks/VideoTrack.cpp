@@ -1,10 +1,10 @@
 // The video track and its sample description.
-#include "FramePipeline.h"
+#include "Export/FramePipeline.h"
 #include "ParamUtils.h"
 #include "Pallant/DNxHD.h"
 #include "Scrivel/QTWriter.h"
-#include "VideoCodecCatalogue.h"
-#include "Wrenfield.h"
+#include "Module/VideoCodecCatalogue.h"
+#include "Module/Wrenfield.h"
 
 #include <boost/endian/conversion.hpp>
 

@@ -1,5 +1,5 @@
 // Sample conversion, channel remapping and the channel layouts of the host and its SDK.
-#include "AudioConversion.h"
+#include "Tracks/AudioConversion.h"
 #include "Gravis/AudioChannelLayouts.h"
 #include "qelmediatypes/AudioChannelLayout.h"
 #include "sdk/ExportAudioParamSuite.h"

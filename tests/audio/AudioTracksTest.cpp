@@ -5,7 +5,7 @@
 #include "PluginModule.h"
 #include "Scrivel/QTWriter.h"
 #include "Scrivel/Testing.h"
-#include "Wrenfield.h"
+#include "Module/Wrenfield.h"
 #include "support/ModuleExport.h"
 #include "support/MovieCheck.h"
 #include "sdk/ExportAudioParamSuite.h"

@@ -2,7 +2,7 @@
 // libavcodec's cfhd decoder reads as the picture, with the metadata tuples in a chunk within
 // its first 1024 bytes that the pass-through road finds.
 #include "CFHDEncoder/CFHDEncoder.h"
-#include "CineFormMetadata.h"
+#include "Codecs/CineFormMetadata.h"
 #include "CineFormTestSupport.h"
 #include "Pixwold/Pixwold.h"
 #include "Renderer.h"

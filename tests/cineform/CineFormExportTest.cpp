@@ -2,7 +2,7 @@
 // to the host's test pattern, each sample with its metadata (timecode advancing per frame, frame
 // number, the export's GUID); and the frame callback's pass-through road on delivered samples.
 #include "CFHDEncoder/Testing.h"
-#include "CineFormMetadata.h"
+#include "Codecs/CineFormMetadata.h"
 #include "CineFormTestSupport.h"
 #include "Pallant/Testing.h"
 #include "support/ExportCompressorCheck.h"

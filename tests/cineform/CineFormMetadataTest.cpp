@@ -1,7 +1,7 @@
 // The values of a CineForm sample's metadata and the pass-through rewrite of a delivered
 // sample's chunk, on crafted samples held in buffers of exactly their size (the sanitizer build
 // reports any read or write past them).
-#include "CineFormMetadata.h"
+#include "Codecs/CineFormMetadata.h"
 #include "qelcore/Guid.h"
 #include "qelmediatypes/TickTime.h"
 

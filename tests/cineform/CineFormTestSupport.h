@@ -1,7 +1,7 @@
 // Reading back the metadata chunk of a CineForm sample, as a reader of the movie would.
 #pragma once
 
-#include "CineFormMetadata.h"
+#include "Codecs/CineFormMetadata.h"
 
 #include <gtest/gtest.h>
 

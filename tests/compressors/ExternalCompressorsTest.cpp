@@ -2,12 +2,12 @@
 // pattern: their pixel formats, that libavcodec decodes them to the pattern, and what happens
 // when the codec is missing, refuses the compression or fails for one frame.
 #include "support/ExportCompressorCheck.h"
-#include "ExternalCompressors.h"
+#include "Codecs/ExternalCompressors.h"
 #include "Pallant/DNxHD.h"
 #include "Pallant/ProRes.h"
 #include "Pallant/Testing.h"
 #include "ParamUtils.h"
-#include "PixelFormatUtils.h"
+#include "Export/PixelFormatUtils.h"
 #include "support/CopyingCompressor.h"
 
 #include <atomic>

@@ -1,5 +1,5 @@
 // The export run as the host sees it: selectors 9 and 17 on the loaded module.
-#include "ExportResults.h"
+#include "Export/ExportResults.h"
 #include "Host.h"
 #include "KMX/KMX.h"
 #include "PluginModule.h"

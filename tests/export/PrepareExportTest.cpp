@@ -1,9 +1,9 @@
 // The export settings, read into an exporter object from a stored preset and a request.
-#include "DebugSettings.h"
+#include "Module/DebugSettings.h"
 #include "Host.h"
 #include "KMX/KMX.h"
-#include "VideoCodecCatalogue.h"
-#include "Wrenfield.h"
+#include "Module/VideoCodecCatalogue.h"
+#include "Module/Wrenfield.h"
 #include "support/FrameDurations.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // The render request limit.
-#include "DebugSettings.h"
-#include "ExporterCalcMaxRequests.h"
+#include "Module/DebugSettings.h"
+#include "Export/ExporterCalcMaxRequests.h"
 #include "qelcore/System.h"
 #include "qelcore/Testing.h"
 #include "qelcore/Trace.h"

@@ -1,8 +1,8 @@
 // The video track's sample description, read back from the written movie.
 #include "Host.h"
 #include "Scrivel/QTWriter.h"
-#include "VideoCodecCatalogue.h"
-#include "Wrenfield.h"
+#include "Module/VideoCodecCatalogue.h"
+#include "Module/Wrenfield.h"
 #include "support/MovieCheck.h"
 
 #include <gtest/gtest.h>

@@ -1,14 +1,14 @@
 // The movie writer loop, driven on an exporter object. The movie writer is replaced here by a
 // recording writer: it passes every call on to the real writer (the movie is then checked with
 // ffprobe), or, as a fake, answers without a file; either way it can fail chosen operations.
-#include "DebugSettings.h"
+#include "Module/DebugSettings.h"
 #include "Host.h"
 #include "KMX/KMX.h"
 #include "Pallant/Switches.h"
 #include "Scrivel/QTWriter.h"
 #include "Scrivel/Testing.h"
-#include "WriteMovie.h"
-#include "Wrenfield.h"
+#include "Export/WriteMovie.h"
+#include "Module/Wrenfield.h"
 #include "qelmediatypes/PixelFormatProperties.h"
 #include "qelcore/DebugDatabase.h"
 #include "support/FrameDurations.h"

@@ -5,7 +5,7 @@
 #include "CodecFormats.h"
 #include "support/MovieCheck.h"
 #include "support/ModuleExport.h"
-#include "VideoCodecCatalogue.h"
+#include "Module/VideoCodecCatalogue.h"
 
 #include <gtest/gtest.h>
 

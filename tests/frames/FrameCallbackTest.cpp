@@ -1,6 +1,6 @@
 // The frame callback: statuses, early ends, repeat counts, the queue and the H.264 frame map,
 // frame buffer disposal and the callback's entry from the host.
-#include "FramePipeline.h"
+#include "Export/FramePipeline.h"
 #include "support/ExportInProgress.h"
 #include "KMX/KMX.h"
 #include "Pixwold/Pixwold.h"

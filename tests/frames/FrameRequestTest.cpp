@@ -1,11 +1,11 @@
 // The request step: the window of frames in flight, repeat counts, host failures and the
 // request records the host receives.
 #include "support/ExportInProgress.h"
-#include "FramePipeline.h"
+#include "Export/FramePipeline.h"
 #include "Gravis/ColorSpaceTesting.h"
 #include "KMX/KMX.h"
 #include "Pixwold/Pixwold.h"
-#include "VideoCodecCatalogue.h"
+#include "Module/VideoCodecCatalogue.h"
 #include "qelcore/TraceRecorderTesting.h"
 
 #include <algorithm>

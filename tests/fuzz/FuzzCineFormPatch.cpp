@@ -1,7 +1,7 @@
 // The rewrite of a delivered CineForm sample's metadata: the input is the sample, as the host
 // hands it over. Only the values of the tuples it names change; a sample it does not rewrite
 // stays as it was.
-#include "CineFormMetadata.h"
+#include "Codecs/CineFormMetadata.h"
 
 #include <cstdint>
 #include <cstdlib>

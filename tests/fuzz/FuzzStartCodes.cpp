@@ -1,7 +1,7 @@
 // The H.264 encoder's access units turned into length-prefixed samples, over any bytes: the
 // bytes before the first start code stay, then every unit follows its 32-bit length, the units
 // reach exactly to the end, and no unit holds a start code.
-#include "StartCodes.h"
+#include "Codecs/StartCodes.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -5,7 +5,7 @@
 #include "Dorrin/FindMovieAtoms.h"
 #include "Host.h"
 #include "Scrivel/QTWriter.h"
-#include "Wrenfield.h"
+#include "Module/Wrenfield.h"
 #include "ZpSuiteCache.h"
 #include "sdk/ExportRecords.h"
 #include "sdk/MarkerSuite.h"

@@ -1,7 +1,7 @@
 // The VR writer's walk and splice over any movie box: the input is the movie box, header first.
 // It must answer Failed or NothingToAdd for what it cannot walk, and when it adds a box, a movie
 // box exactly that much larger, whose size field says so and which holds the box whole.
-#include "VRMetadata.h"
+#include "Tracks/VRMetadata.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,9 +1,9 @@
 // The exporter's side of the H.264 encoder: its set-up, the feed in frame order, and the road
 // of the encoded samples into the frame queue, against a scripted encoder.
-#include "ExportResults.h"
-#include "H26xEncoding.h"
+#include "Export/ExportResults.h"
+#include "Codecs/H26xEncoding.h"
 #include "Pallant/Testing.h"
-#include "StartCodes.h"
+#include "Codecs/StartCodes.h"
 #include "qelcore/String.h"
 #include "support/ExportInProgress.h"
 #include "h264/FakeEncoder.h"

@@ -1,8 +1,8 @@
 // The video codec catalogue.
-#include "DebugSettings.h"
+#include "Module/DebugSettings.h"
 #include "Pallant/Testing.h"
-#include "VideoCodecCatalogue.h"
-#include "Wrenfield.h"
+#include "Module/VideoCodecCatalogue.h"
+#include "Module/Wrenfield.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Debug-database settings and localised texts.
-#include "DebugSettings.h"
+#include "Module/DebugSettings.h"
 #include "qelcore/Testing.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // The exporter object, built directly.
 #include "Host.h"
-#include "Wrenfield.h"
+#include "Module/Wrenfield.h"
 #include "qelcore/Testing.h"
 
 #include <gtest/gtest.h>

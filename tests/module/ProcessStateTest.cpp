@@ -9,7 +9,7 @@
 #include "KMX/KMX.h"
 #include "Pallant/CodecFactory.h"
 #include "Pallant/Testing.h"
-#include "VideoCodecCatalogue.h"
+#include "Module/VideoCodecCatalogue.h"
 #include "ZpSuiteCache.h"
 #include "qelcore/Debug.h"
 #include "qelcore/DebugDatabase.h"

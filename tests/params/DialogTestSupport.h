@@ -5,9 +5,9 @@
 #include "Host.h"
 #include "KMX/KMX.h"
 #include "Pallant/Testing.h"
-#include "ParamStates.h"
+#include "Params/ParamStates.h"
 #include "StandardParams.h"
-#include "Wrenfield.h"
+#include "Module/Wrenfield.h"
 #include "ZpSuiteCache.h"
 #include "support/ProcessState.h"
 

@@ -4,7 +4,7 @@
 #include "DialogTestSupport.h"
 #include "H264LevelConstraint.h"
 #include "H26xParamHelper.h"
-#include "VideoCodecCatalogue.h"
+#include "Module/VideoCodecCatalogue.h"
 #include "qelcore/Locale.h"
 #include "qelcore/String.h"
 #include "sdk/ColorRecords.h"

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "Host.h"
-#include "Wrenfield.h"
+#include "Module/Wrenfield.h"
 
 #include <cstring>
 

@@ -4,7 +4,7 @@
 #include "Gravis/Testing.h"
 #include "Host.h"
 #include "Pixwold/Pixwold.h"
-#include "PixelFormatUtils.h"
+#include "Export/PixelFormatUtils.h"
 #include "ZpSuiteCache.h"
 #include "qelcore/Testing.h"
 #include "qelcore/Trace.h"

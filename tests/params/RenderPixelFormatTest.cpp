@@ -1,6 +1,6 @@
 // The render pixel format per codec, depth and height, and selector 16's colour information.
 #include "ParamsTestSupport.h"
-#include "RenderPixelFormat.h"
+#include "Module/RenderPixelFormat.h"
 #include "qelcore/DebugDatabase.h"
 #include "sdk/ExportColorInfoRecord.h"
 #include "support/ModuleExport.h"

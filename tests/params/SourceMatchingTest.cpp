@@ -1,7 +1,7 @@
 // Source matching at post-processing: the host's description of the source in, the codec
 // chosen out, and the host's memory handed back.
 #include "DialogTestSupport.h"
-#include "FramePipeline.h"
+#include "Export/FramePipeline.h"
 #include "Pallant/DNxHD.h"
 #include "Pallant/Testing.h"
 #include "qelmediatypes/PixelFormatProperties.h"

@@ -1,7 +1,7 @@
 // The VR parameters: their first values from the source's VR description, their ranges and
 // list, and which of them the dialog shows as the user turns VR on and off.
 #include "DialogTestSupport.h"
-#include "VRParamsHelper.h"
+#include "Params/VRParamsHelper.h"
 #include "sdk/ExportSourceUtilitiesSuite.h"
 
 #include <gtest/gtest.h>

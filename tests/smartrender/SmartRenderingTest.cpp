@@ -1,7 +1,7 @@
 // Smart rendering inside the plug-in: which exports ask the host for segments, how they are
 // registered and checked, and how their frames are requested and filed.
-#include "DebugSettings.h"
-#include "SmartRendering.h"
+#include "Module/DebugSettings.h"
+#include "Export/SmartRendering.h"
 #include "ZpSuiteCache.h"
 #include "support/ExportInProgress.h"
 #include "support/MovieCheck.h"

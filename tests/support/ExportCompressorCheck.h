@@ -2,8 +2,8 @@
 // and libavcodec as the outside reader of the compressed frames it queues.
 #pragma once
 
-#include "FramePipeline.h"
-#include "RenderPixelFormat.h"
+#include "Export/FramePipeline.h"
+#include "Module/RenderPixelFormat.h"
 #include "support/ExportInProgress.h"
 #include "support/PatternCheck.h"
 

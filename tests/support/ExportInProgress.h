@@ -5,7 +5,7 @@
 
 #include "Host.h"
 #include "Quillet/Vixel.h"
-#include "Wrenfield.h"
+#include "Module/Wrenfield.h"
 #include "qelmediatypes/PixelFormatProperties.h"
 #include "support/FrameDurations.h"
 

@@ -5,10 +5,10 @@
 
 #include "H26xParamHelper.h"
 #include "KMX/KMX.h"
-#include "ParamStates.h"
-#include "SmartRendering.h"
-#include "UsageReporting.h"
-#include "VideoCodecCatalogue.h"
+#include "Params/ParamStates.h"
+#include "Export/SmartRendering.h"
+#include "Export/UsageReporting.h"
+#include "Module/VideoCodecCatalogue.h"
 #include "ZpSuiteCache.h"
 
 namespace {

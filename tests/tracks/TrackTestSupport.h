@@ -4,7 +4,7 @@
 
 #include "Host.h"
 #include "Scrivel/QTWriter.h"
-#include "Wrenfield.h"
+#include "Module/Wrenfield.h"
 #include "ZpSuiteCache.h"
 #include "support/FrameDurations.h"
 #include "support/MovieCheck.h"

@@ -2,9 +2,9 @@
 // what a damaged movie gets (nothing), and what a failing write leaves (a movie that plays).
 #include "BRXFoundation/Testing.h"
 #include "Host.h"
-#include "VRMetadata.h"
-#include "VRParamsHelper.h"
-#include "Wrenfield.h"
+#include "Tracks/VRMetadata.h"
+#include "Params/VRParamsHelper.h"
+#include "Module/Wrenfield.h"
 #include "qelcore/Testing.h"
 #include "qelcore/Trace.h"
 #include "support/MovieCheck.h"
