@@ -2,7 +2,6 @@
 #include "Module/RenderPixelFormat.h"
 
 #include "Module/DebugSettings.h"
-#include "Export/FramePipeline.h"
 #include "Gravis/PixelFormats.h"
 #include "ParamUtils.h"
 #include "Export/PixelFormatUtils.h"
