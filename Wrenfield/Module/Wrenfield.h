@@ -120,6 +120,9 @@ public:
     void AddAudioBitrateGroup(uint32_t exporterID);
     int32_t SetParamNamesAndGroups(uint32_t exporterID);
     void FillParamValueLists(uint32_t exporterID, InstanceRecord& record);
+    // FillParamValueLists' first step: the bit-depth list of the record's choices (and, under host
+    // application type 1, the grayscale switch and the matte colour's range).
+    void FillBitDepthList(uint32_t exporterID, const InstanceRecord& record);
     // Makes the bit depth a listed code, preferring `requested` (-1: none in particular).
     void SnapVideoBitDepth(uint32_t exporterID, int32_t requested);
     // 0, or 27 when the codec is not in the catalogue.

@@ -139,13 +139,104 @@ void AddLayoutEntries(const DialogParamHelper& params, const char* identifier, s
     for (int32_t v : values) params.AddIntEntry(identifier, v, LayoutName(v));
 }
 
+
+// The channel-count list of the record's choices; an unlisted count becomes mono. The count.
+int32_t FillChannelCountList(DialogParamHelper& params, const InstanceRecord& record) {
+    int32_t n = params.ReadInt(kAudioNumChannelsParam);
+    params.ClearList(kAudioNumChannelsParam);
+    bool channelsListed = false;
+    for (int32_t c : record.channelCountChoices) {
+        if (!HasChannelCountName(c)) continue;
+        params.AddIntEntry(kAudioNumChannelsParam, c, ChannelCountName(c));
+        channelsListed = channelsListed || c == n;
+    }
+    if (!channelsListed) {
+        params.SetIntParamValue(kAudioNumChannelsParam, 1, 0);
+        n = 1;
+    }
+    return n;
+}
+
+// The sample rates within the record's bounds.
+void FillSampleRateList(DialogParamHelper& params, const InstanceRecord& record) {
+    params.ClearList(kAudioRatePerSecondParam);
+    for (int32_t r : kSampleRateTable) {
+        if (record.lowestSampleRate <= double(r) && double(r) <= record.highestSampleRate) {
+            const std::string text = std::to_string(r);
+            params.AddIntEntry(kAudioRatePerSecondParam, r,
+                               LocalizedText(("$$$/Tavrel/MediaLayer/ExporterHost/Exporter/AudioSampleRate" + text + "=" +
+                                          text + " Hz").c_str()));
+        }
+    }
+}
+
+// The alternate-movie and payload lists, each from its table.
+void FillAlternateMovieLists(DialogParamHelper& params) {
+    RebuildList(params, kAlternatesHintedMovieTypeParam, kHintedMovieTypes);
+    RebuildList(params, kVideoPayloadEncodingParam, kPayloadEncodings);
+    RebuildList(params, kAlternatesConnectionParam, kConnections);
+    RebuildList(params, kAlternatesLanguageParam, kLanguages);
+    RebuildList(params, kAlternatesPlatformParam, kPlatforms);
+    RebuildList(params, kAlternatesQTVersionParam, kQTVersions);
+}
+
+// The stored sample rate held within the record's bounds: an unlisted rate inside them stays.
+void ClampSampleRate(DialogParamHelper& params, const InstanceRecord& record) {
+    if (double(params.ReadInt(kAudioRatePerSecondParam)) < record.lowestSampleRate)
+        params.SetIntParamValue(kAudioRatePerSecondParam, int32_t(record.lowestSampleRate), 0);
+    if (double(params.ReadInt(kAudioRatePerSecondParam)) > record.highestSampleRate)
+        params.SetIntParamValue(kAudioRatePerSecondParam, int32_t(record.highestSampleRate), 0);
+}
+
+// The legacy track-layout list for `n` channels. Its resets keep a migration marker that is set, so
+// the migration never runs again over the host's per-track layouts. The stored layout.
+int32_t FillTrackLayoutList(DialogParamHelper& params, const InstanceRecord& record, int32_t n) {
+    const bool migrated = params.ReadInt(kAudioTrackLayoutParam) == kAudioTrackLayoutMigrated;
+    params.ClearList(kAudioTrackLayoutParam);
+    params.AddIntEntry(kAudioTrackLayoutParam, 0, LocalizedText(kTrackLayoutSingle));
+    if (record.channelCountChoices.size() < 2) {
+        if (!migrated) params.SetIntParamValue(kAudioTrackLayoutParam, 0, 0);
+    } else {
+        if (n > 1) params.AddIntEntry(kAudioTrackLayoutParam, 1, WithNumber(kTrackLayoutMono, n));
+        if (n % 2 == 0) params.AddIntEntry(kAudioTrackLayoutParam, 2, WithNumber(kTrackLayoutStereo, n / 2));
+    }
+    return params.ReadInt(kAudioTrackLayoutParam);
+}
+
+// The channel-layout and mono-discrete lists by the channel count `n` and track layout `t`.
+void FillChannelLayoutLists(DialogParamHelper& params, int32_t n, int32_t t) {
+    if (n == kChannelCount51) {
+        AddLayoutEntries(params, kChannelLayoutParam, {1, 2, 3});
+        const int32_t l = params.ReadInt(kChannelLayoutParam);
+        if (l < 1 || l > 3) params.WriteZeroRecord(kChannelLayoutParam, 1);
+        if (t != kAudioTrackLayoutMigrated) params.WriteZeroRecord(kAudioTrackLayoutParam, 0);
+    } else if (n == 8 && t == 0) {
+        AddLayoutEntries(params, kChannelLayoutParam, {0, 5, 4});
+        KeepListedOrZero(params, kChannelLayoutParam, {0, 4, 5});
+    } else {
+        AddLayoutEntries(params, kChannelLayoutParam, {0, 5});
+        KeepListedOrZero(params, kChannelLayoutParam, {0, 5});
+    }
+
+    AddLayoutEntries(params, kAudioStreamMonoDiscreteParam, {0, 5});
+    KeepListedOrZero(params, kAudioStreamMonoDiscreteParam, {0, 5});
+}
+
 }  // namespace
 
 void Wrenfield::FillParamValueLists(uint32_t exporterID, InstanceRecord& record) {
+    FillBitDepthList(exporterID, record);
     DialogParamHelper params(exporterID, mExportParamSuite);
-    const bool appType1 = KMX::GetApplicationType() == 1;
+    const int32_t channels = FillChannelCountList(params, record);
+    FillSampleRateList(params, record);
+    FillAlternateMovieLists(params);
+    ClampSampleRate(params, record);
+    const int32_t trackLayout = FillTrackLayoutList(params, record, channels);
+    FillChannelLayoutLists(params, channels, trackLayout);
+}
 
-    // Bit depth.
+void Wrenfield::FillBitDepthList(uint32_t exporterID, const InstanceRecord& record) {
+    DialogParamHelper params(exporterID, mExportParamSuite);
     const uint32_t codec = GetVideoCodecParam(exporterID);
     const bool cineForm = codec == FourCC("CFHD");
     int32_t requested = GetVideoBitDepth(exporterID);
@@ -164,7 +255,7 @@ void Wrenfield::FillParamValueLists(uint32_t exporterID, InstanceRecord& record)
     }
     if (!listed) SnapVideoBitDepth(exporterID, -1);
 
-    if (appType1) {
+    if (KMX::GetApplicationType() == 1) {
         params.SetParamName(kVideoBitDepth8BitGrayParam,
                             "$$$/Tavrel/Exporters/Velquin/Use8BitGrayscale=Use 8bit grayscale", 0);
         VideoCodecItem item;
@@ -175,74 +266,6 @@ void Wrenfield::FillParamValueLists(uint32_t exporterID, InstanceRecord& record)
         SetParamFieldValue(matte.maximum, int32_t(0xFFFFFF));
         params.Write(kVideoAlphaMatteColorParam, matte, 0);
     }
-
-    // Channel count.
-    int32_t n = params.ReadInt(kAudioNumChannelsParam);
-    params.ClearList(kAudioNumChannelsParam);
-    bool channelsListed = false;
-    for (int32_t c : record.channelCountChoices) {
-        if (!HasChannelCountName(c)) continue;
-        params.AddIntEntry(kAudioNumChannelsParam, c, ChannelCountName(c));
-        channelsListed = channelsListed || c == n;
-    }
-    if (!channelsListed) {
-        params.SetIntParamValue(kAudioNumChannelsParam, 1, 0);
-        n = 1;
-    }
-
-    // Sample rates within the bounds.
-    params.ClearList(kAudioRatePerSecondParam);
-    for (int32_t r : kSampleRateTable) {
-        if (record.lowestSampleRate <= double(r) && double(r) <= record.highestSampleRate) {
-            const std::string text = std::to_string(r);
-            params.AddIntEntry(kAudioRatePerSecondParam, r,
-                               LocalizedText(("$$$/Tavrel/MediaLayer/ExporterHost/Exporter/AudioSampleRate" + text + "=" +
-                                          text + " Hz").c_str()));
-        }
-    }
-
-    RebuildList(params, kAlternatesHintedMovieTypeParam, kHintedMovieTypes);
-    RebuildList(params, kVideoPayloadEncodingParam, kPayloadEncodings);
-    RebuildList(params, kAlternatesConnectionParam, kConnections);
-    RebuildList(params, kAlternatesLanguageParam, kLanguages);
-    RebuildList(params, kAlternatesPlatformParam, kPlatforms);
-    RebuildList(params, kAlternatesQTVersionParam, kQTVersions);
-
-    // Sample-rate clamp: an unlisted rate inside the bounds stays.
-    if (double(params.ReadInt(kAudioRatePerSecondParam)) < record.lowestSampleRate)
-        params.SetIntParamValue(kAudioRatePerSecondParam, int32_t(record.lowestSampleRate), 0);
-    if (double(params.ReadInt(kAudioRatePerSecondParam)) > record.highestSampleRate)
-        params.SetIntParamValue(kAudioRatePerSecondParam, int32_t(record.highestSampleRate), 0);
-
-    // Legacy track layout. Its resets keep a migration marker that is set, so the migration
-    // never runs again over the host's per-track layouts.
-    const bool migrated = params.ReadInt(kAudioTrackLayoutParam) == kAudioTrackLayoutMigrated;
-    params.ClearList(kAudioTrackLayoutParam);
-    params.AddIntEntry(kAudioTrackLayoutParam, 0, LocalizedText(kTrackLayoutSingle));
-    if (record.channelCountChoices.size() < 2) {
-        if (!migrated) params.SetIntParamValue(kAudioTrackLayoutParam, 0, 0);
-    } else {
-        if (n > 1) params.AddIntEntry(kAudioTrackLayoutParam, 1, WithNumber(kTrackLayoutMono, n));
-        if (n % 2 == 0) params.AddIntEntry(kAudioTrackLayoutParam, 2, WithNumber(kTrackLayoutStereo, n / 2));
-    }
-    const int32_t t = params.ReadInt(kAudioTrackLayoutParam);
-
-    // Channel layout by the channel count.
-    if (n == kChannelCount51) {
-        AddLayoutEntries(params, kChannelLayoutParam, {1, 2, 3});
-        const int32_t l = params.ReadInt(kChannelLayoutParam);
-        if (l < 1 || l > 3) params.WriteZeroRecord(kChannelLayoutParam, 1);
-        if (t != kAudioTrackLayoutMigrated) params.WriteZeroRecord(kAudioTrackLayoutParam, 0);
-    } else if (n == 8 && t == 0) {
-        AddLayoutEntries(params, kChannelLayoutParam, {0, 5, 4});
-        KeepListedOrZero(params, kChannelLayoutParam, {0, 4, 5});
-    } else {
-        AddLayoutEntries(params, kChannelLayoutParam, {0, 5});
-        KeepListedOrZero(params, kChannelLayoutParam, {0, 5});
-    }
-
-    AddLayoutEntries(params, kAudioStreamMonoDiscreteParam, {0, 5});
-    KeepListedOrZero(params, kAudioStreamMonoDiscreteParam, {0, 5});
 }
 
 void Wrenfield::SnapVideoBitDepth(uint32_t exporterID, int32_t requested) {
