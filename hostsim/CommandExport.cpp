@@ -119,9 +119,6 @@ int Export(hostsim::Host& host, const hostsim::PluginModule& plugin, const Optio
     if (result == 27) throw UsageError{"--codec: '" + o.codec + "' is not a codec the plug-in writes (" + kCodecKinds + ")"};
     // A failed export leaves the output as it was.
     const std::string nothingWritten = "; nothing was written to '" + output.string() + "'";
-    if (result == 3 && VRLayoutRefused(host.Params()))
-        throw ExportError{"--param CRVNVideoVRStereoscopic: the VR frame layout is 0 (monoscopic), 1 (over/under) or "
-                          "2 (side by side)" + nothingWritten};
     if (result != kZpResultSuccess) {
         // What the host itself could not render names the cause first.
         if (const std::string fault = host.Export().renderScript.faults->Text(); !fault.empty())

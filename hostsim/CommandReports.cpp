@@ -90,15 +90,6 @@ std::optional<uint64_t> FreeBytes(const fs::path& folder) {
     return uint64_t(v.f_bavail) * uint64_t(v.f_frsize);
 }
 
-// Whether the VR metadata was asked for with a frame layout it has no name for: the plug-in
-// then fails the export.
-bool VRLayoutRefused(const hostsim::ParamStore& params) {
-    const auto vr = params.Find("CRVNVideoVRDoExport");
-    const int32_t layout = params.Value<int32_t>("CRVNVideoVRStereoscopic");
-    return vr && vr->record.hidden == 0 && params.Value<int32_t>("CRVNVideoVRDoExport") != 0 &&
-           (layout < 0 || layout > 2);
-}
-
 std::string ExportFailure(zpResult r, const fs::path& output, std::optional<uint64_t> leastFree) {
     switch (r) {
     case 1: return "the export was cancelled";

@@ -29,9 +29,6 @@ std::string DNxAlphaRefusal(const std::string& value);
 // The free bytes of the device that holds a folder, when it can be asked.
 std::optional<uint64_t> FreeBytes(const fs::path& folder);
 
-// Whether the VR metadata was asked for with a frame layout it has no name for: the plug-in
-// then fails the export.
-bool VRLayoutRefused(const hostsim::ParamStore& params);
 
 // Why the export failed with the plug-in's result `r`, in words; `leastFree` is the least free
 // space the output's device had during the export.

@@ -133,7 +133,8 @@ FrameDurationSet FrameDurationsOf(uint32_t id) {
     FrameDurationSet durations{kFrameDuration25, kFrameDuration2997};
     if (!Pallant::IsProgressive(id)) return durations;
     durations.insert({kFrameDuration23976, kFrameDuration50, kFrameDuration5994});
-    if (Pallant::GetHeight(id) > 720 || Pallant::IsResolutionIndependant(id)) durations.insert({kFrameDuration24, kFrameDuration48, kFrameDuration60});
+    if (Pallant::GetHeight(id) > 720 || Pallant::IsResolutionIndependant(id))
+        durations.insert({kFrameDuration24, kFrameDuration48, kFrameDuration60});
     return durations;
 }
 

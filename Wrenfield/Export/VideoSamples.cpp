@@ -300,9 +300,9 @@ zpResult Wrenfield::WriteVideoSample(QT::QTWriter& writer, uint64_t track, uint8
     // The first field of the frame that stands in two comes from the frame before.
     auto merged = [&](uint8_t* frame) -> uint8_t* {
         if (!merge) return frame;
-        return PW_MergeDV(mPulldownPreviousFrame.get(), frame, mPulldownMergedFrame.get(), uint32_t(kDVFrameBytes), 4) == kPW_Success
-                   ? mPulldownMergedFrame.get()
-                   : nullptr;
+        const bool made = PW_MergeDV(mPulldownPreviousFrame.get(), frame, mPulldownMergedFrame.get(),
+                                     uint32_t(kDVFrameBytes), 4) == kPW_Success;
+        return made ? mPulldownMergedFrame.get() : nullptr;
     };
 
     // A still of several frames lasts as long as its frames do after pulldown: one sample as

@@ -82,7 +82,8 @@ void FillDVCodecFormats(VideoCodecItem& item) {
         fixed(1440, 1080, {kFrameDuration25}, {kPixelAspectRatio_HDAnamorphic1080}, 0);
         break;
     case FourCC("dvhp"):
-        fixed(960, 720, {kFrameDuration5994, kFrameDuration2997, kFrameDuration23976}, {kPixelAspectRatio_HDAnamorphic1080}, 0);
+        fixed(960, 720, {kFrameDuration5994, kFrameDuration2997, kFrameDuration23976},
+              {kPixelAspectRatio_HDAnamorphic1080}, 0);
         break;
     case FourCC("dvhq"):
         fixed(960, 720, {kFrameDuration50, kFrameDuration25}, {kPixelAspectRatio_HDAnamorphic1080}, 0);

@@ -88,7 +88,8 @@ bool ConditionHolds(DVCondition condition, int64_t frameDuration, int32_t fieldT
     case DVCondition::LowerField: return fieldType == 2;
     case DVCondition::UpperField: return fieldType == 1;
     case DVCondition::DVCPROHD1080i60:
-        return frameDuration == qelmediatypes::kFrameDuration23976 || (frameDuration == qelmediatypes::kFrameDuration2997 && fieldType == 0);
+        return frameDuration == qelmediatypes::kFrameDuration23976 ||
+               (frameDuration == qelmediatypes::kFrameDuration2997 && fieldType == 0);
     case DVCondition::DVCPROHD1080i60Upper: return frameDuration == qelmediatypes::kFrameDuration2997 && fieldType == 1;
     case DVCondition::None: return true;
     }

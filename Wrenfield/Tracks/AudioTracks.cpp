@@ -104,7 +104,8 @@ void Wrenfield::GetAudioChannelLabels(int32_t* labels, int32_t& count) {
     const uint32_t id = GetExporterID();
     size_t channels = GetAudioTrackLayouts(id).size();
     // The one track written on the single-track road must find all its channels rendered.
-    if (SingleTrackRoad(mExportAudioParamSuite)) channels = std::max(channels, SingleTrackChannelLayout(id, kFiveOneStoredAsCode).size());
+    if (SingleTrackRoad(mExportAudioParamSuite))
+        channels = std::max(channels, SingleTrackChannelLayout(id, kFiveOneStoredAsCode).size());
     const qmt::AudioChannelLayout layout =
         qmt::CreateMultichannelLayout(int32_t(std::min<size_t>(channels, kRenderBuffers)));
     GV::BEToSDKAudioChannelLayout(layout, count, labels);
