@@ -465,7 +465,7 @@ int32_t LibraryCompressor::CompressBands(const uint8_t* top, int64_t rowBytes, i
         } else {
             // Its conversion was taken before any part: it is running or done.
             std::atomic<int64_t>& converted = mCutRows[b.cutRow].converted;
-            for (int64_t seen; (seen = converted.load(std::memory_order_acquire)) != pts;) converted.wait(seen);
+            for (int64_t seen; (seen = converted.load(std::memory_order_acquire)) != pts;) WaitWhileEqual(converted, seen);
         }
         b.encoded = av_frame_ref(b.picture, mFrame) >= 0;
         if (!b.encoded) return;
@@ -494,7 +494,7 @@ int32_t LibraryCompressor::CompressBands(const uint8_t* top, int64_t rowBytes, i
         } else {
             i -= bands;
             uint32_t state;
-            while ((state = joined.load(std::memory_order_acquire)) == kLayingOut) joined.wait(state);
+            while ((state = joined.load(std::memory_order_acquire)) == kLayingOut) WaitWhileEqual(joined, state);
             if (state != kLaidOut) return;
             for (uint32_t band = bands * i / shares; band < bands * (i + 1) / shares; ++band)
                 mJoinLayout.CopyBand(mBandBytes[band], band, mJoined.get());

@@ -2,7 +2,21 @@
 
 #include <algorithm>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
+
 namespace Pallant::detail {
+
+bool AwakeWait::Step() {
+#if defined(__x86_64__) || defined(__i386__)
+    _mm_pause();
+#endif
+    if (++mSteps % 64 != 0) return true;
+    if (std::chrono::steady_clock::now() >= mUntil) return false;
+    std::this_thread::yield();
+    return true;
+}
 
 RowPool::RowPool(unsigned threads) {
     for (unsigned i = 1; i < threads; ++i) mWorkers.emplace_back([this] { WorkerLoop(); });
@@ -22,9 +36,7 @@ void RowPool::DoBands() {
 
 void RowPool::WorkerLoop() {
     for (uint32_t seen = 0;;) {
-        uint32_t now;
-        while ((now = mGeneration.load(std::memory_order_acquire)) == seen) mGeneration.wait(seen);
-        seen = now;
+        seen = WaitWhileEqual(mGeneration, seen);
         if (mStop.load()) return;
         DoBands();
         if (mBusyWorkers.fetch_sub(1, std::memory_order_acq_rel) == 1) mBusyWorkers.notify_one();
@@ -44,7 +56,7 @@ void RowPool::RunBands(uint32_t count, uint32_t band, BandFunction function, voi
     mGeneration.fetch_add(1, std::memory_order_release);
     mGeneration.notify_all();
     DoBands();
-    for (uint32_t busy; (busy = mBusyWorkers.load(std::memory_order_acquire)) != 0;) mBusyWorkers.wait(busy);
+    for (uint32_t busy; (busy = mBusyWorkers.load(std::memory_order_acquire)) != 0;) WaitWhileEqual(mBusyWorkers, busy);
 }
 
 }  // namespace Pallant::detail

@@ -3,11 +3,41 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <thread>
 #include <vector>
 
 namespace Pallant::detail {
+
+// The first part of a wait that stays awake: a compress call follows the one before within a
+// fraction of a millisecond while frames keep coming, and a thread woken from sleep then may
+// find its core taken and start late, while the whole picture waits for it. Each step pauses,
+// and now and then yields the core to any other thread that wants it, so staying awake takes
+// nothing from the host's threads.
+class AwakeWait {
+public:
+    static constexpr std::chrono::microseconds kAwakeFor{1000};
+    AwakeWait() : mUntil(std::chrono::steady_clock::now() + kAwakeFor) {}
+    // false once the awake part is over: sleep.
+    bool Step();
+
+private:
+    std::chrono::steady_clock::time_point mUntil;
+    uint32_t mSteps = 0;
+};
+
+// Waits until value is no longer old, awake at first, then asleep; returns the new value.
+template <class T>
+T WaitWhileEqual(const std::atomic<T>& value, T old) {
+    T now;
+    for (AwakeWait awake; (now = value.load(std::memory_order_acquire)) == old;) {
+        if (awake.Step()) continue;
+        while ((now = value.load(std::memory_order_acquire)) == old) value.wait(old, std::memory_order_acquire);
+        break;
+    }
+    return now;
+}
 
 class RowPool {
 public:
