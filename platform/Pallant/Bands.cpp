@@ -52,14 +52,17 @@ bool ReadProRes(std::span<const uint8_t> b, ProResFrame& f) {
     return at == b.size();
 }
 
-// Whether two headers agree in every byte but those of [skipFirst, skipEnd) ranges given.
+// Whether two headers agree in every byte but those of the [skipFirst, skipEnd) ranges given,
+// in order and apart.
 bool SameBut(std::span<const uint8_t> a, std::span<const uint8_t> b, std::initializer_list<std::pair<size_t, size_t>> skip) {
     if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        const bool skipped = std::any_of(skip.begin(), skip.end(), [i](auto r) { return i >= r.first && i < r.second; });
-        if (!skipped && a[i] != b[i]) return false;
+    size_t from = 0;
+    for (const auto& [first, end] : skip) {
+        const size_t to = std::min(first, a.size());
+        if (to > from && std::memcmp(a.data() + from, b.data() + from, to - from) != 0) return false;
+        from = std::max(from, std::min(end, a.size()));
     }
-    return true;
+    return from >= a.size() || std::memcmp(a.data() + from, b.data() + from, a.size() - from) == 0;
 }
 
 }  // namespace
