@@ -107,80 +107,114 @@ void Store(uint8_t* p, T v) {
     std::memcpy(p, &v, sizeof v);
 }
 
-uint32_t Quantize(float v, float scale, float offset, uint32_t maxValue) {
-    const float q = std::nearbyint(v * scale + offset);
-    if (!(q > 0.0f)) return 0;
-    return q >= float(maxValue) ? maxValue : uint32_t(q);
+// The code nearest v * scale + offset (ties to even), within 0 to maxValue (below 2^23); NaN
+// gives 0.
+inline uint32_t Quantize(float v, float scale, float offset, uint32_t maxValue) {
+    const float x = v * scale + offset;
+    if (!(x > 0.0f)) return 0;
+    if (x >= float(maxValue)) return maxValue;
+    // Below 2^23, adding 2^23 leaves no fraction: the sum is rounded to the nearest integer,
+    // ties to even, as nearbyint rounds in the default mode (without the library call).
+    constexpr float kShift = 8388608.0f;
+    return uint32_t((x + kShift) - kShift);
 }
 
-// 8-bit and 10-bit video-range Y'CbCr.
-float Luma8(uint8_t v) { return (float(v) - 16.0f) / 219.0f; }
-float Chroma8(uint8_t v) { return (float(v) - 128.0f) / 224.0f; }
-uint8_t Luma8(float v) { return uint8_t(Quantize(v, 219.0f, 16.0f, 255)); }
-uint8_t Chroma8(float v) { return uint8_t(Quantize(v, 224.0f, 128.0f, 255)); }
-float Luma10(uint32_t v) { return (float(v) - 64.0f) / 876.0f; }
-float Chroma10(uint32_t v) { return (float(v) - 512.0f) / 896.0f; }
-uint32_t Luma10(float v) { return Quantize(v, 876.0f, 64.0f, 1023); }
-uint32_t Chroma10(float v) { return Quantize(v, 896.0f, 512.0f, 1023); }
+// The value of every code of a few bits, computed once as the formula gives it.
+template <size_t N>
+struct CodeTable {
+    float value[N];
+    template <class F>
+    explicit CodeTable(F f) {
+        for (size_t i = 0; i < N; ++i) value[i] = f(uint32_t(i));
+    }
+    float operator[](uint32_t code) const { return value[code]; }
+};
+
+// 8-bit and 10-bit video-range Y'CbCr, and 8-bit full range.
+const CodeTable<256> kUnit8([](uint32_t v) { return float(v) / 255.0f; });
+const CodeTable<256> kLuma8([](uint32_t v) { return (float(v) - 16.0f) / 219.0f; });
+const CodeTable<256> kChroma8([](uint32_t v) { return (float(v) - 128.0f) / 224.0f; });
+const CodeTable<1024> kLuma10([](uint32_t v) { return (float(v) - 64.0f) / 876.0f; });
+const CodeTable<1024> kChroma10([](uint32_t v) { return (float(v) - 512.0f) / 896.0f; });
+inline uint8_t Luma8(float v) { return uint8_t(Quantize(v, 219.0f, 16.0f, 255)); }
+inline uint8_t Chroma8(float v) { return uint8_t(Quantize(v, 224.0f, 128.0f, 255)); }
+inline uint32_t Luma10(float v) { return Quantize(v, 876.0f, 64.0f, 1023); }
+inline uint32_t Chroma10(float v) { return Quantize(v, 896.0f, 512.0f, 1023); }
+
+// Calls read(x, pixel) for each pixel of the row: the layout is chosen once a row.
+template <class Read>
+void EachPixel(uint32_t width, std::vector<Pixel>& out, Read read) {
+    for (uint32_t x = 0; x < width; ++x) read(x, out[x]);
+}
 
 void ReadRow(const FormatInfo& f, const uint8_t* row, uint32_t width, std::vector<Pixel>& out) {
-    for (uint32_t x = 0; x < width; ++x) {
-        Pixel& p = out[x];
-        switch (f.layout) {
-        case Layout::BGRA8: {
-            const uint8_t* s = row + 4 * x;
-            p = {{s[2] / 255.0f, s[1] / 255.0f, s[0] / 255.0f}, s[3] / 255.0f};
-            break;
-        }
-        case Layout::BGRA32f: {
-            const uint8_t* s = row + 16 * x;
+    switch (f.layout) {
+    case Layout::BGRA8:
+        EachPixel(width, out, [row](uint32_t x, Pixel& p) {
+            const uint8_t* s = row + 4 * size_t(x);
+            p = {{kUnit8[s[2]], kUnit8[s[1]], kUnit8[s[0]]}, kUnit8[s[3]]};
+        });
+        return;
+    case Layout::BGRA32f:
+        EachPixel(width, out, [row](uint32_t x, Pixel& p) {
+            const uint8_t* s = row + 16 * size_t(x);
             p = {{Load<float>(s + 8), Load<float>(s + 4), Load<float>(s)}, Load<float>(s + 12)};
-            break;
-        }
-        case Layout::ARGB8: {
-            const uint8_t* s = row + 4 * x;
-            p = {{s[1] / 255.0f, s[2] / 255.0f, s[3] / 255.0f}, s[0] / 255.0f};
-            break;
-        }
-        case Layout::ARGB16: {  // the host's 16-bit channels run from 0 to 32768
-            const uint8_t* s = row + 8 * x;
+        });
+        return;
+    case Layout::ARGB8:
+        EachPixel(width, out, [row](uint32_t x, Pixel& p) {
+            const uint8_t* s = row + 4 * size_t(x);
+            p = {{kUnit8[s[1]], kUnit8[s[2]], kUnit8[s[3]]}, kUnit8[s[0]]};
+        });
+        return;
+    case Layout::ARGB16:  // the host's 16-bit channels run from 0 to 32768
+        EachPixel(width, out, [row](uint32_t x, Pixel& p) {
+            const uint8_t* s = row + 8 * size_t(x);
             auto c = [s](int i) { return Load<uint16_t>(s + 2 * i) / 32768.0f; };
             p = {{c(1), c(2), c(3)}, c(0)};
-            break;
-        }
-        case Layout::VUYA8:
-        case Layout::VUYX8: {
-            const uint8_t* s = row + 4 * x;
-            p = {{Luma8(s[2]), Chroma8(s[1]), Chroma8(s[0])}, f.layout == Layout::VUYA8 ? s[3] / 255.0f : 1.0f};
-            break;
-        }
-        case Layout::VUYA32f:
-        case Layout::VUYX32f: {
-            const uint8_t* s = row + 16 * x;
-            p = {{Load<float>(s + 8), Load<float>(s + 4), Load<float>(s)},
-                 f.layout == Layout::VUYA32f ? Load<float>(s + 12) : 1.0f};
-            break;
-        }
-        case Layout::UYVY8: {
-            const uint8_t* s = row + 4 * (x / 2);
-            p = {{Luma8(s[x % 2 ? 3 : 1]), Chroma8(s[0]), Chroma8(s[2])}, 1.0f};
-            break;
-        }
-        case Layout::V210: {
-            const uint8_t* s = row + 16 * (x / 6);
-            uint32_t v[12];  // the group's twelve 10-bit samples in order
+        });
+        return;
+    case Layout::VUYA8:
+    case Layout::VUYX8: {
+        const bool alpha = f.layout == Layout::VUYA8;
+        EachPixel(width, out, [row, alpha](uint32_t x, Pixel& p) {
+            const uint8_t* s = row + 4 * size_t(x);
+            p = {{kLuma8[s[2]], kChroma8[s[1]], kChroma8[s[0]]}, alpha ? kUnit8[s[3]] : 1.0f};
+        });
+        return;
+    }
+    case Layout::VUYA32f:
+    case Layout::VUYX32f: {
+        const bool alpha = f.layout == Layout::VUYA32f;
+        EachPixel(width, out, [row, alpha](uint32_t x, Pixel& p) {
+            const uint8_t* s = row + 16 * size_t(x);
+            p = {{Load<float>(s + 8), Load<float>(s + 4), Load<float>(s)}, alpha ? Load<float>(s + 12) : 1.0f};
+        });
+        return;
+    }
+    case Layout::UYVY8:
+        EachPixel(width, out, [row](uint32_t x, Pixel& p) {
+            const uint8_t* s = row + 4 * size_t(x / 2);
+            p = {{kLuma8[s[x % 2 ? 3 : 1]], kChroma8[s[0]], kChroma8[s[2]]}, 1.0f};
+        });
+        return;
+    case Layout::V210:
+        // A group of six pixels at a time: Cb0 Y0 Cr0 Y1 Cb2 Y2 Cr2 Y3 Cb4 Y4 Cr4 Y5.
+        for (uint32_t x = 0; x < width; x += 6) {
+            const uint8_t* s = row + 16 * size_t(x / 6);
+            uint32_t v[12];
             for (int i = 0; i < 4; ++i) {
                 const uint32_t w = Load<uint32_t>(s + 4 * i);
                 v[3 * i] = w & 0x3ff, v[3 * i + 1] = (w >> 10) & 0x3ff, v[3 * i + 2] = (w >> 20) & 0x3ff;
             }
-            // Cb0 Y0 Cr0 Y1 Cb2 Y2 Cr2 Y3 Cb4 Y4 Cr4 Y5
-            const uint32_t k = x % 6, pair = k / 2;
-            p = {{Luma10(v[2 * k + 1]), Chroma10(v[4 * pair]), Chroma10(v[4 * pair + 2])}, 1.0f};
-            break;
+            for (uint32_t k = 0; k < 6 && x + k < width; ++k) {
+                const uint32_t pair = k / 2;
+                out[x + k] = {{kLuma10[v[2 * k + 1]], kChroma10[v[4 * pair]], kChroma10[v[4 * pair + 2]]}, 1.0f};
+            }
         }
-        case Layout::Opaque:
-            break;
-        }
+        return;
+    case Layout::Opaque:
+        return;
     }
 }
 
@@ -199,55 +233,69 @@ void CopyFloatRow(const FormatInfo& f, const uint8_t* from, uint8_t* to, uint32_
 }
 
 void WriteRow(const FormatInfo& f, uint8_t* row, uint32_t width, const std::vector<Pixel>& in) {
-    auto unit = [](float v) { return uint8_t(Quantize(v, 255.0f, 0.0f, 255)); };
-    for (uint32_t x = 0; x < width; ++x) {
-        const Pixel& p = in[x];
-        switch (f.layout) {
-        case Layout::BGRA8: {
-            uint8_t* d = row + 4 * x;
+    const auto unit = [](float v) { return uint8_t(Quantize(v, 255.0f, 0.0f, 255)); };
+    const auto each = [width, &in](auto write) {
+        for (uint32_t x = 0; x < width; ++x) write(x, in[x]);
+    };
+    switch (f.layout) {
+    case Layout::BGRA8:
+        each([&](uint32_t x, const Pixel& p) {
+            uint8_t* d = row + 4 * size_t(x);
             d[0] = unit(p.c[2]), d[1] = unit(p.c[1]), d[2] = unit(p.c[0]), d[3] = unit(p.a);
-            break;
-        }
-        case Layout::BGRA32f: {
-            uint8_t* d = row + 16 * x;
+        });
+        return;
+    case Layout::BGRA32f:
+        each([&](uint32_t x, const Pixel& p) {
+            uint8_t* d = row + 16 * size_t(x);
             Store(d, p.c[2]), Store(d + 4, p.c[1]), Store(d + 8, p.c[0]), Store(d + 12, p.a);
-            break;
-        }
-        case Layout::ARGB8: {
-            uint8_t* d = row + 4 * x;
+        });
+        return;
+    case Layout::ARGB8:
+        each([&](uint32_t x, const Pixel& p) {
+            uint8_t* d = row + 4 * size_t(x);
             d[0] = unit(p.a), d[1] = unit(p.c[0]), d[2] = unit(p.c[1]), d[3] = unit(p.c[2]);
-            break;
-        }
-        case Layout::ARGB16: {
-            uint8_t* d = row + 8 * x;
+        });
+        return;
+    case Layout::ARGB16:
+        each([&](uint32_t x, const Pixel& p) {
+            uint8_t* d = row + 8 * size_t(x);
             auto c = [](float v) { return uint16_t(Quantize(v, 32768.0f, 0.0f, 32768)); };
             Store(d, c(p.a)), Store(d + 2, c(p.c[0])), Store(d + 4, c(p.c[1])), Store(d + 6, c(p.c[2]));
-            break;
-        }
-        case Layout::VUYA8:
-        case Layout::VUYX8: {
-            uint8_t* d = row + 4 * x;
+        });
+        return;
+    case Layout::VUYA8:
+    case Layout::VUYX8: {
+        const bool alpha = f.layout == Layout::VUYA8;
+        each([&](uint32_t x, const Pixel& p) {
+            uint8_t* d = row + 4 * size_t(x);
             d[0] = Chroma8(p.c[2]), d[1] = Chroma8(p.c[1]), d[2] = Luma8(p.c[0]);
-            d[3] = f.layout == Layout::VUYA8 ? unit(p.a) : 255;
-            break;
-        }
-        case Layout::VUYA32f:
-        case Layout::VUYX32f: {
-            uint8_t* d = row + 16 * x;
+            d[3] = alpha ? unit(p.a) : 255;
+        });
+        return;
+    }
+    case Layout::VUYA32f:
+    case Layout::VUYX32f: {
+        const bool alpha = f.layout == Layout::VUYA32f;
+        each([&](uint32_t x, const Pixel& p) {
+            uint8_t* d = row + 16 * size_t(x);
             Store(d, p.c[2]), Store(d + 4, p.c[1]), Store(d + 8, p.c[0]);
-            Store(d + 12, f.layout == Layout::VUYA32f ? p.a : 1.0f);
-            break;
-        }
-        case Layout::UYVY8: {
-            if (x % 2) break;  // each pair is written with its first pixel
+            Store(d + 12, alpha ? p.a : 1.0f);
+        });
+        return;
+    }
+    case Layout::UYVY8:
+        // Each pair is written with its first pixel.
+        for (uint32_t x = 0; x < width; x += 2) {
+            const Pixel& p = in[x];
             const Pixel& q = x + 1 < width ? in[x + 1] : p;
-            uint8_t* d = row + 2 * x;
+            uint8_t* d = row + 2 * size_t(x);
             d[0] = Chroma8((p.c[1] + q.c[1]) / 2), d[1] = Luma8(p.c[0]);
             d[2] = Chroma8((p.c[2] + q.c[2]) / 2), d[3] = Luma8(q.c[0]);
-            break;
         }
-        case Layout::V210: {
-            if (x % 6) break;  // each group of six is written with its first pixel
+        return;
+    case Layout::V210:
+        // Each group of six is written with its first pixel.
+        for (uint32_t x = 0; x < width; x += 6) {
             uint32_t v[12];
             for (uint32_t k = 0; k < 6; ++k) {
                 const Pixel& a = in[std::min(x + k, width - 1)];
@@ -258,13 +306,12 @@ void WriteRow(const FormatInfo& f, uint8_t* row, uint32_t width, const std::vect
                     v[2 * k + 2] = Chroma10((a.c[2] + b.c[2]) / 2);
                 }
             }
-            uint8_t* d = row + 16 * (x / 6);
+            uint8_t* d = row + 16 * size_t(x / 6);
             for (int i = 0; i < 4; ++i) Store(d + 4 * i, v[3 * i] | (v[3 * i + 1] << 10) | (v[3 * i + 2] << 20));
-            break;
         }
-        case Layout::Opaque:
-            break;
-        }
+        return;
+    case Layout::Opaque:
+        return;
     }
 }
 
