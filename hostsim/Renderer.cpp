@@ -86,7 +86,8 @@ GV::IVideoFrameRef Renderer::RenderPattern(int32_t index, const qelmediatypes::P
         uint8_t* row = pixels + y * rowBytes;
         const uint8_t shade = uint8_t(32 + 160 * y / height);
         for (uint32_t x = 0; x < width; ++x) {
-            const bool bar = (x + width - barStart) % width < barWidth;
+            const uint32_t fromBar = x >= barStart ? x - barStart : x + width - barStart;  // (x - barStart) mod width
+            const bool bar = fromBar < barWidth;
             uint8_t* p = row + 4 * x;
             p[0] = bar ? 235 : uint8_t(255 - shade), p[1] = bar ? 235 : 96, p[2] = bar ? 235 : shade, p[3] = 255;
         }
