@@ -178,6 +178,8 @@ protected:
         s.rateOption = "bits_per_mb";
         // A row's last bands may be parts of it, cut where its slices of eight macroblocks end.
         s.partColumns = 8 * 16;
+        // Each picture keeps every core busy until the next comes: the threads stay awake.
+        s.stayAwake = true;
         // Codes the library has no name for are written as unspecified.
         const auto known = [](uint32_t v, const char* name) { return v <= 255 && name != nullptr; };
         if (known((*values)[1], av_color_primaries_name(AVColorPrimaries((*values)[1]))))
@@ -399,7 +401,7 @@ int32_t LibraryCompressor::Initialize(uint32_t width, uint32_t height, uint8_t f
         Release();
         return kCompressorErrCodec;
     }
-    if (shared) mRowPool = std::make_unique<RowPool>(unsigned(cores));
+    if (shared) mRowPool = std::make_unique<RowPool>(unsigned(cores), s.stayAwake && !mBands.empty());
     mFormat = inputFormat;
     mLayout = s.layout;
     mMinRowBytes = MinRowBytes(s.layout, width);
@@ -452,6 +454,7 @@ int32_t LibraryCompressor::CompressBands(const uint8_t* top, int64_t rowBytes, i
         for (uint32_t y = first; y < first + lines; ++y) WriteRow(mLayout, top + int64_t(y) * rowBytes, width, y, mFrame);
     };
     const uint32_t bands = uint32_t(mBands.size());
+    const bool awake = mRowPool && mRowPool->StaysAwake();
     // The thread that ends the last band lays out the joined frame; the bands' bytes are then
     // copied into it in a few shares, by the threads that found no band left to take.
     std::atomic<uint32_t> bandsLeft{bands};
@@ -465,7 +468,7 @@ int32_t LibraryCompressor::CompressBands(const uint8_t* top, int64_t rowBytes, i
         } else {
             // Its conversion was taken before any part: it is running or done.
             std::atomic<int64_t>& converted = mCutRows[b.cutRow].converted;
-            for (int64_t seen; (seen = converted.load(std::memory_order_acquire)) != pts;) WaitWhileEqual(converted, seen);
+            for (int64_t seen; (seen = converted.load(std::memory_order_acquire)) != pts;) WaitWhileEqual(converted, seen, awake);
         }
         b.encoded = av_frame_ref(b.picture, mFrame) >= 0;
         if (!b.encoded) return;
@@ -494,7 +497,7 @@ int32_t LibraryCompressor::CompressBands(const uint8_t* top, int64_t rowBytes, i
         } else {
             i -= bands;
             uint32_t state;
-            while ((state = joined.load(std::memory_order_acquire)) == kLayingOut) WaitWhileEqual(joined, state);
+            while ((state = joined.load(std::memory_order_acquire)) == kLayingOut) WaitWhileEqual(joined, state, awake);
             if (state != kLaidOut) return;
             for (uint32_t band = bands * i / shares; band < bands * (i + 1) / shares; ++band)
                 mJoinLayout.CopyBand(mBandBytes[band], band, mJoined.get());

@@ -46,6 +46,11 @@ struct EncoderSetup {
     // The width in pixels at which a row can be cut into parts, each encoded on its own with
     // the rate of the whole picture (0: rows are never cut).
     uint32_t partColumns = 0;
+    // With bands, the row threads wait for the next picture awake for a while before they
+    // sleep: for encoders whose pictures keep every core busy one after another, so a thread
+    // never starts a picture late for having slept. Where the host's threads need the cores
+    // between pictures (short pictures come quicker than the host makes them) they sleep.
+    bool stayAwake = false;
     AVColorPrimaries primaries = AVCOL_PRI_UNSPECIFIED;
     AVColorTransferCharacteristic transfer = AVCOL_TRC_UNSPECIFIED;
     AVColorSpace matrix = AVCOL_SPC_UNSPECIFIED;

@@ -18,7 +18,7 @@ bool AwakeWait::Step() {
     return true;
 }
 
-RowPool::RowPool(unsigned threads) {
+RowPool::RowPool(unsigned threads, bool stayAwake) : mStayAwake(stayAwake) {
     for (unsigned i = 1; i < threads; ++i) mWorkers.emplace_back([this] { WorkerLoop(); });
 }
 
@@ -36,7 +36,7 @@ void RowPool::DoBands() {
 
 void RowPool::WorkerLoop() {
     for (uint32_t seen = 0;;) {
-        seen = WaitWhileEqual(mGeneration, seen);
+        seen = WaitWhileEqual(mGeneration, seen, mStayAwake);
         if (mStop.load()) return;
         DoBands();
         if (mBusyWorkers.fetch_sub(1, std::memory_order_acq_rel) == 1) mBusyWorkers.notify_one();
@@ -56,7 +56,7 @@ void RowPool::RunBands(uint32_t count, uint32_t band, BandFunction function, voi
     mGeneration.fetch_add(1, std::memory_order_release);
     mGeneration.notify_all();
     DoBands();
-    for (uint32_t busy; (busy = mBusyWorkers.load(std::memory_order_acquire)) != 0;) WaitWhileEqual(mBusyWorkers, busy);
+    for (uint32_t busy; (busy = mBusyWorkers.load(std::memory_order_acquire)) != 0;) WaitWhileEqual(mBusyWorkers, busy, mStayAwake);
 }
 
 }  // namespace Pallant::detail

@@ -10,11 +10,10 @@
 
 namespace Pallant::detail {
 
-// The first part of a wait that stays awake: a compress call follows the one before within a
-// fraction of a millisecond while frames keep coming, and a thread woken from sleep then may
-// find its core taken and start late, while the whole picture waits for it. Each step pauses,
-// and now and then yields the core to any other thread that wants it, so staying awake takes
-// nothing from the host's threads.
+// The first part of a wait that stays awake. Where one picture follows another within a
+// fraction of a millisecond and each keeps every core busy, a thread woken from sleep may find
+// its core taken and start late, while the whole picture waits for it. Each step pauses, and
+// now and then yields the core to any other thread that wants it.
 class AwakeWait {
 public:
     static constexpr std::chrono::microseconds kAwakeFor{1000};
@@ -27,28 +26,34 @@ private:
     uint32_t mSteps = 0;
 };
 
-// Waits until value is no longer old, awake at first, then asleep; returns the new value.
+// Waits until value is no longer old, awake at first when stayAwake says so, then asleep;
+// returns the new value.
 template <class T>
-T WaitWhileEqual(const std::atomic<T>& value, T old) {
-    T now;
-    for (AwakeWait awake; (now = value.load(std::memory_order_acquire)) == old;) {
-        if (awake.Step()) continue;
-        while ((now = value.load(std::memory_order_acquire)) == old) value.wait(old, std::memory_order_acquire);
-        break;
+T WaitWhileEqual(const std::atomic<T>& value, T old, bool stayAwake) {
+    T now = value.load(std::memory_order_acquire);
+    if (stayAwake)
+        for (AwakeWait awake; now == old && awake.Step();) now = value.load(std::memory_order_acquire);
+    while (now == old) {
+        value.wait(old, std::memory_order_acquire);
+        now = value.load(std::memory_order_acquire);
     }
     return now;
 }
 
 class RowPool {
 public:
-    // threads: how many run a job, the caller of Run included.
-    explicit RowPool(unsigned threads);
+    // threads: how many run a job, the caller of Run included. stayAwake: the workers wait for
+    // the next job awake for a while before they sleep, for pictures that keep every core busy
+    // one after another; elsewhere (the encoder's own threads, or the host's, want the cores
+    // between jobs) they sleep at once.
+    explicit RowPool(unsigned threads, bool stayAwake = false);
     ~RowPool();
     RowPool(const RowPool&) = delete;
     RowPool& operator=(const RowPool&) = delete;
 
     // The threads that run a job, the caller of Run included.
     uint32_t Threads() const { return uint32_t(mWorkers.size()) + 1; }
+    bool StaysAwake() const { return mStayAwake; }
 
     // Calls work(first, end) over bands of [0, count) on the workers and the caller; returns
     // once every band is done. One Run at a time.
@@ -70,6 +75,7 @@ private:
     void DoBands();
     void WorkerLoop();
 
+    const bool mStayAwake;
     std::vector<std::thread> mWorkers;
     // A new job, or the stop, moves the generation on; the workers wait on it, and the caller
     // on the count of workers still busy with the job. No lock: a worker woken runs at once.
