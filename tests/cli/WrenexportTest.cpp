@@ -59,6 +59,31 @@ TEST_F(WrenexportTest, ExportsAMovieThatReadersPlay) {
     EXPECT_EQ(scrivel_test::DecodeErrors(path), "");
 }
 
+// ProRes frames are encoded in bands of macroblock rows, the last rows cut into parts at slice
+// boundaries, and joined: every flavour in every field order reads at its size and field order
+// and plays in ffmpeg and GStreamer. 1000 pixels make rows of seven slices and a short one; 320
+// lines are 20 rows, or 10 of each field's, so with several cores some or all rows are cut.
+TEST_F(WrenexportTest, EveryProResFlavourInEveryFieldOrderPlays) {
+    for (const char* code : {"apco", "apcs", "apcn", "apch", "ap4h", "ap4x"}) {
+        for (const auto& [order, probed] : {std::pair{"progressive", "progressive"}, {"upper", "tt"}, {"lower", "bb"}}) {
+            SCOPED_TRACE(std::string(code) + " " + order);
+            const std::string path = PathOf(std::string(code) + "-" + order + ".mov");
+            const auto r = Run("-o '" + path + "' -c " + code + " -s 1000x320 -r 25 -d 0.2 --field-order " + order);
+            ASSERT_EQ(r.status, 0) << r.out;
+            const scrivel_test::Probe probe = scrivel_test::ProbeMovie(path);
+            EXPECT_EQ(scrivel_test::StreamValue(probe, 0, "codec_tag_string"), code);
+            EXPECT_EQ(scrivel_test::StreamValue(probe, 0, "width"), "1000");
+            EXPECT_EQ(scrivel_test::StreamValue(probe, 0, "height"), "320");
+            EXPECT_EQ(scrivel_test::StreamValue(probe, 0, "field_order"), probed);
+            EXPECT_EQ(scrivel_test::StreamValue(probe, 0, "nb_frames"), "5");
+            EXPECT_EQ(scrivel_test::DecodeErrors(path), "");
+            const auto gst = scrivel_test::RunCommand("gst-launch-1.0 -q filesrc location='" + path +
+                                                      "' ! qtdemux ! decodebin ! fakesink 2>&1");
+            EXPECT_EQ(gst.status, 0) << gst.out;
+        }
+    }
+}
+
 TEST_F(WrenexportTest, AVRSourceGivesAMovieWithSphericalVideoAndAmbisonicAudio) {
     // The sample data, as ffmpeg copies it, one checksum per frame (the VR boxes add side data).
     const auto frames = [](const std::string& path) {
