@@ -4,7 +4,6 @@
 #include "qelmediatypes/PixelFormatProperties.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -141,34 +140,32 @@ inline uint8_t Chroma8(float v) { return uint8_t(Quantize(v, 224.0f, 128.0f, 255
 inline uint32_t Luma10(float v) { return Quantize(v, 876.0f, 64.0f, 1023); }
 inline uint32_t Chroma10(float v) { return Quantize(v, 896.0f, 512.0f, 1023); }
 
-// Calls read(x, pixel) for each pixel of the row: the layout is chosen once a row.
-template <class Read>
-void EachPixel(uint32_t width, std::vector<Pixel>& out, Read read) {
-    for (uint32_t x = 0; x < width; ++x) read(x, out[x]);
-}
-
+// ReadRow and WriteRow choose the layout once a row and then go over its pixels.
 void ReadRow(const FormatInfo& f, const uint8_t* row, uint32_t width, std::vector<Pixel>& out) {
+    const auto each = [width, &out](auto read) {
+        for (uint32_t x = 0; x < width; ++x) read(x, out[x]);
+    };
     switch (f.layout) {
     case Layout::BGRA8:
-        EachPixel(width, out, [row](uint32_t x, Pixel& p) {
+        each([row](uint32_t x, Pixel& p) {
             const uint8_t* s = row + 4 * size_t(x);
             p = {{kUnit8[s[2]], kUnit8[s[1]], kUnit8[s[0]]}, kUnit8[s[3]]};
         });
         return;
     case Layout::BGRA32f:
-        EachPixel(width, out, [row](uint32_t x, Pixel& p) {
+        each([row](uint32_t x, Pixel& p) {
             const uint8_t* s = row + 16 * size_t(x);
             p = {{Load<float>(s + 8), Load<float>(s + 4), Load<float>(s)}, Load<float>(s + 12)};
         });
         return;
     case Layout::ARGB8:
-        EachPixel(width, out, [row](uint32_t x, Pixel& p) {
+        each([row](uint32_t x, Pixel& p) {
             const uint8_t* s = row + 4 * size_t(x);
             p = {{kUnit8[s[1]], kUnit8[s[2]], kUnit8[s[3]]}, kUnit8[s[0]]};
         });
         return;
     case Layout::ARGB16:  // the host's 16-bit channels run from 0 to 32768
-        EachPixel(width, out, [row](uint32_t x, Pixel& p) {
+        each([row](uint32_t x, Pixel& p) {
             const uint8_t* s = row + 8 * size_t(x);
             auto c = [s](int i) { return Load<uint16_t>(s + 2 * i) / 32768.0f; };
             p = {{c(1), c(2), c(3)}, c(0)};
@@ -177,7 +174,7 @@ void ReadRow(const FormatInfo& f, const uint8_t* row, uint32_t width, std::vecto
     case Layout::VUYA8:
     case Layout::VUYX8: {
         const bool alpha = f.layout == Layout::VUYA8;
-        EachPixel(width, out, [row, alpha](uint32_t x, Pixel& p) {
+        each([row, alpha](uint32_t x, Pixel& p) {
             const uint8_t* s = row + 4 * size_t(x);
             p = {{kLuma8[s[2]], kChroma8[s[1]], kChroma8[s[0]]}, alpha ? kUnit8[s[3]] : 1.0f};
         });
@@ -186,14 +183,14 @@ void ReadRow(const FormatInfo& f, const uint8_t* row, uint32_t width, std::vecto
     case Layout::VUYA32f:
     case Layout::VUYX32f: {
         const bool alpha = f.layout == Layout::VUYA32f;
-        EachPixel(width, out, [row, alpha](uint32_t x, Pixel& p) {
+        each([row, alpha](uint32_t x, Pixel& p) {
             const uint8_t* s = row + 16 * size_t(x);
             p = {{Load<float>(s + 8), Load<float>(s + 4), Load<float>(s)}, alpha ? Load<float>(s + 12) : 1.0f};
         });
         return;
     }
     case Layout::UYVY8:
-        EachPixel(width, out, [row](uint32_t x, Pixel& p) {
+        each([row](uint32_t x, Pixel& p) {
             const uint8_t* s = row + 4 * size_t(x / 2);
             p = {{kLuma8[s[x % 2 ? 3 : 1]], kChroma8[s[0]], kChroma8[s[2]]}, 1.0f};
         });
